@@ -1,0 +1,44 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// Small shared pieces of the per-sample chain. Every stage includes this header and JUCE, nothing else.
+
+// Frequency of note number n, with no negative exponents: everything at or below note 0 is 8.1758 Hz.
+inline float midiToHz (float n) noexcept
+{
+    return n > 0.0f ? 8.1758f * std::exp2 (n / 12.0f) : 8.1758f;
+}
+
+// 1 - (1 - v)^2: the chain's shaping of X and of other control values in 0..1.
+inline float easeOut (float v) noexcept
+{
+    const auto inverse = 1.0f - v;
+    return 1.0f - inverse * inverse;
+}
+
+// Float comparison with a relative tolerance of one epsilon of the larger magnitude and an absolute
+// tolerance of the smallest normal; non-finite values compare exactly. JUCE 7.0.5's own version
+// scales by max(a, b) without magnitudes, so negative values one ulp apart would compare unequal.
+inline bool approximatelyEqual (float a, float b) noexcept
+{
+    if (! (std::isfinite (a) && std::isfinite (b)))
+        return a == b;
+
+    const auto difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min()
+        || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+// SmoothedValue::setTargetValue that ignores a target approximately equal to the present one, as the
+// chain's smoothers expect (JUCE 7.0.5 compares exactly).
+template <typename Smoother>
+void setTargetApproximately (Smoother& smoother, float newTarget) noexcept
+{
+    if (approximatelyEqual (smoother.getTargetValue(), newTarget))
+        return;
+
+    smoother.setTargetValue (newTarget);
+}

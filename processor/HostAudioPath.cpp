@@ -1,0 +1,218 @@
+#include "PluginProcessorBase.h"
+
+#include <cmath>
+
+namespace
+{
+    // The audio-thread side of audioBusyFlag: one exchange, never a wait.
+    struct AudioBusyTry
+    {
+        explicit AudioBusyTry (std::atomic<bool>& flagToTake) : flag (flagToTake), taken (! flag.exchange (true)) {}
+
+        ~AudioBusyTry()
+        {
+            if (taken)
+                flag.store (false);
+        }
+
+        std::atomic<bool>& flag;
+        const bool taken;
+    };
+
+    float gainFromDecibels (float decibels)
+    {
+        return juce::Decibels::decibelsToGain (decibels);
+    }
+
+    float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
+    {
+        return numSamples > 0 ? buffer.getMagnitude (channel, 0, numSamples) : 0.0f;
+    }
+
+    // Channel 1 of the working copy is the host's second channel, or the first again for a mono input.
+    void copyInputToWorkBuffer (const juce::AudioBuffer<float>& buffer, juce::AudioBuffer<float>& workBuffer,
+                                int numInputs, int numSamples)
+    {
+        workBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
+        workBuffer.copyFrom (1, 0, buffer, numInputs >= 2 ? 1 : 0, 0, numSamples);
+    }
+}
+
+void TessaEffectProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    hostSampleRate = sampleRate;
+    hostBlockSize = maximumExpectedSamplesPerBlock;
+    oversampledSpec = { sampleRate, static_cast<juce::uint32> (juce::jmax (0, maximumExpectedSamplesPerBlock)), 2 };
+
+    workBuffer.setSize (2, maximumExpectedSamplesPerBlock, false, false, false);
+    modBuffer.setSize (2, maximumExpectedSamplesPerBlock, false, false, false);
+
+    bypassDelay.prepare (oversampledSpec);
+    bypassDelay.reset();
+    dryWetMixer.prepare (oversampledSpec);
+
+    inputGain.reset (sampleRate, rampLengthSeconds);
+    outputGain.reset (sampleRate, rampLengthSeconds);
+
+    inputLoudness.prepare (oversampledSpec);
+    outputLoudness.prepare (oversampledSpec);
+
+    playbackPosition = 0.0f;
+
+    const auto t = std::tan (juce::MathConstants<double>::pi * 500.0 / sampleRate);
+    pointSmoothing = static_cast<float> (t / (1.0 + t));
+
+    updateOversampler();
+}
+
+void TessaEffectProcessor::readFrameworkParameters()
+{
+    effectOn = frameworkValues.mainOn->load() > 0.5f;
+
+    wetProportion = frameworkValues.mix->load() * 0.01f;
+    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, effectOn ? wetProportion : 0.0f));
+
+    inputGain.setTargetValue (effectOn ? gainFromDecibels (frameworkValues.mainIn->load()) : 1.0f);
+    outputGain.setTargetValue (effectOn ? gainFromDecibels (frameworkValues.mainOut->load()) : 1.0f);
+
+    modEnabled = frameworkValues.modOn->load() > 0.5f;
+
+    const auto rateIndex = juce::jlimit (0, static_cast<int> (FrameworkParameters::modRateLookup.size()) - 1,
+                                         static_cast<int> (frameworkValues.modRate->load()));
+    beatsPerCycle = FrameworkParameters::modRateLookup[static_cast<size_t> (rateIndex)];
+}
+
+void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const AudioBusyTry busy { audioBusyFlag };
+
+    if (! busy.taken)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = getTotalNumInputChannels();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    if (frameworkParameterListener.changePending.exchange (false))
+        readFrameworkParameters();
+
+    if (effectParameterListener.changePending.exchange (false))
+        updateProcessors();
+
+    takeModulationHandOver();
+
+    for (auto channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (numSamples > 0)
+        copyInputToWorkBuffer (buffer, workBuffer, numInputs, numSamples);
+
+    playModulationPath (numSamples);
+
+    if (meterResetRequest.exchange (false))
+    {
+        inputLoudness.reset();
+        outputLoudness.reset();
+        loudnessDelta.store (0.0f);
+    }
+
+    // Keeps the bypass path filled with the latest input, so switching to bypass has no gap.
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto* samples = workBuffer.getReadPointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            bypassDelay.pushSample (channel, samples[i]);
+            bypassDelay.popSample (channel);
+        }
+    }
+
+    juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, static_cast<size_t> (numSamples));
+
+    inputGain.applyGain (workBuffer, numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+        inputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));
+
+    inputLoudness.processBlock (block);
+    dryWetMixer.pushDrySamples (block);
+
+    auto oversampledBlock = oversampler.processSamplesUp (block);
+    processAudioBlock (oversampledBlock);
+    oversampler.processSamplesDown (block);
+
+    outputGain.applyGain (workBuffer, numSamples);
+    outputLoudness.processBlock (block);
+
+    for (int channel = 0; channel < 2; ++channel)
+        outputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));
+
+    dryWetMixer.mixWetSamples (block);
+
+    const auto inputLevel = inputLoudness.smoothedLevel;
+    const auto outputLevel = outputLoudness.smoothedLevel;
+
+    if (inputLevel > 0.0f)
+    {
+        const auto ratio = outputLevel / inputLevel;
+        loudnessDelta.store (ratio > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (ratio)) : -100.0f);
+    }
+
+    if (numSamples > 0)
+    {
+        buffer.copyFrom (0, 0, workBuffer, 0, 0, numSamples);
+
+        if (numOutputs == 1)
+        {
+            buffer.addFrom (0, 0, workBuffer, 1, 0, numSamples);
+            buffer.applyGain (0.5f);
+        }
+        else
+        {
+            buffer.copyFrom (1, 0, workBuffer, 1, 0, numSamples);
+        }
+    }
+}
+
+void TessaEffectProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const AudioBusyTry busy { audioBusyFlag };
+
+    if (! busy.taken)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto numOutputs = getTotalNumOutputChannels();
+
+    if (numSamples <= 0)
+        return;
+
+    copyInputToWorkBuffer (buffer, workBuffer, getTotalNumInputChannels(), numSamples);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto* samples = workBuffer.getWritePointer (channel);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            bypassDelay.pushSample (channel, samples[i]);
+            samples[i] = bypassDelay.popSample (channel);
+        }
+    }
+
+    buffer.copyFrom (0, 0, workBuffer, 0, 0, numSamples);
+
+    if (numOutputs == 2)
+        buffer.copyFrom (1, 0, workBuffer, 1, 0, numSamples);
+}
