@@ -1,0 +1,107 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "ChainMath.h"
+
+// Two first-order all-pass stages with feedback, swept by a slow triangle LFO that X blends with two
+// random-hold wanderers.
+class Phaser
+{
+public:
+    Phaser();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    // Leaves lfoPhase alone: the sweep runs on across resets.
+    void reset();
+
+    void setX (float newX) noexcept
+    {
+        x = newX;
+        feedback = amount * x * 0.5f;
+        wetMix = amount * (0.33f * x + 0.67f) * 0.8f;
+    }
+
+    void setAmount (float newAmount) noexcept
+    {
+        amount = newAmount;
+        setX (x);
+    }
+
+    // Once per sample, before the processSample calls of that sample.
+    void advance() noexcept
+    {
+        const auto twiceLfoPhase = 2.0f * lfoPhase;
+        const auto triangle = twiceLfoPhase <= 1.0f ? twiceLfoPhase : 2.0f - twiceLfoPhase;
+        const auto bipolar = 2.0f * triangle - 1.0f;
+
+        const auto h = 0.5f * x * x;
+        const auto r1 = hold1.getNextValue();
+        const auto r2 = hold2.getNextValue();
+        const auto lfo = juce::jlimit (-1.0f, 1.0f, bipolar + h * (h * r2 + (1.0f - h) * r1 - bipolar));
+
+        lfoPhase += lfoIncrement;
+
+        while (lfoPhase > 1.0f)
+            lfoPhase -= 1.0f;
+
+        ++holdCounter1;
+        ++holdCounter2;
+
+        if (holdCounter1 >= holdPeriod1)
+        {
+            holdCounter1 = 0;
+            setTargetApproximately (hold1, random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        if (holdCounter2 >= holdPeriod2)
+        {
+            holdCounter2 = 0;
+            setTargetApproximately (hold2, random.nextFloat() * 2.0f - 1.0f);
+        }
+
+        const auto cutoff = midiToHz (centreNote + noteRange * lfo);
+
+        for (auto* stage : stages)
+            stage->setCutoffFrequency (cutoff);
+    }
+
+    float processSample (int channel, float input) noexcept
+    {
+        auto& memory = lastOutput[(size_t) channel];
+        auto v = input + feedback * memory;
+
+        for (auto* stage : stages)
+            v = stage->processSample (channel, v);
+
+        memory = v;
+        return input + wetMix * (v - input);
+    }
+
+    // Per-block flush of the stage states; the feedback memory is left as it is.
+    void snapToZero() noexcept
+    {
+        for (auto* stage : stages)
+            stage->snapToZero();
+    }
+
+    juce::OwnedArray<juce::dsp::FirstOrderTPTFilter<float>> stages;
+    std::vector<float> lastOutput;
+    float sampleRate = 48000.0f;
+    float x = 0.0f;
+    float feedback = 0.0f;
+    float wetMix = 0.5f;
+    float amount = 0.0f;
+    float lfoRate = 0.2f;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+    int holdPeriod1 = 1;
+    int holdPeriod2 = 1;
+    int holdCounter1 = 0;
+    int holdCounter2 = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hold1, hold2;
+    juce::Random random; // the default constructor seeds it once with setSeedRandomly
+    float centreNote = 63.0f;
+    float noteRange = 27.0f;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include "ChainMath.h"
+
+// Multiplies the signal by a unipolar modulator: a sine pushed through tanh, square-like at low
+// frequencies and a soft sine at high ones. Y and the input level set the frequency, X the depth.
+class DirtyRingMod
+{
+public:
+    DirtyRingMod();
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void reset();
+
+    // Called after enabled or x changed; the depth ramps to the new target over 0.1 s.
+    void update() noexcept
+    {
+        setTargetApproximately (depth, enabled ? 0.85f * easeOut (x) : 0.0f);
+    }
+
+    // Once per sample with the dry mono input; returns the factor for both channels.
+    float nextGain (float mono) noexcept
+    {
+        const auto env = envelope.processSample (0, mono);
+        const auto note = 50.0f * (y + 1.0f) + 12.0f * (1.0f - y) + 24.0f * (1.0f - y) * env;
+
+        frequency = juce::jlimit (20.0f, 16000.0f, (midiToHz (note) + mono) * 0.25f);
+
+        // Fewer harmonics as the frequency rises, so the near-square wave stays clear of aliasing.
+        const auto k = std::min (30.0f, sampleRate * 0.25f * 1.5708f / (std::log10 (frequency) * frequency));
+        modulator = 0.5f + 0.5f * std::tanh (k * std::sin (phase));
+
+        constexpr auto twoPi = 6.28318548f;
+        phaseIncrement = frequency * twoPi * inverseSampleRate;
+        phase += phaseIncrement;
+
+        if (phase >= twoPi)
+            phase -= twoPi;
+
+        const auto dep = depth.getNextValue();
+
+        if (approximatelyEqual (dep, 0.0f))
+            return 1.0f;
+
+        return modulator * dep + (1.0f - dep);
+    }
+
+    juce::dsp::BallisticsFilter<float> envelope;
+    bool enabled = true;
+    float x = 0.0f;
+    float y = 0.5f;
+    float frequency = 500.0f;
+    float sampleRate = 48000.0f;
+    float inverseSampleRate = 1.0f / 48000.0f;
+    float phase = 0.0f;
+    float modulator = 0.0f;
+    float phaseIncrement = 0.01f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth;
+};
