@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// A slow, steady loudness reading for comparing the plug-in's output with its input: RMS of a
+// K-weighting-like pre-filtered signal over twenty two-second windows whose starts are staggered by
+// 1.9 s, so that once all have started a window completes every 0.1 s. No gating, no integration.
+class LoudnessMeter
+{
+public:
+    static constexpr int numWindows = 20;
+
+    void prepare (const juce::dsp::ProcessSpec& spec);
+    void processBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void reset() noexcept;
+
+    double sampleRate = 0.0;
+    juce::AudioBuffer<float> buffer;
+    juce::OwnedArray<juce::SingleThreadedIIRFilter> highPassFilters;
+    juce::OwnedArray<juce::SingleThreadedIIRFilter> highShelfFilters;
+    std::vector<float> accumulators;
+    int windowCounters[numWindows] = {};
+    int staggerLength = 0;
+    int windowLength = 0;
+    float smoothedLevel = 0.0f;
+
+    static constexpr double highPassFrequency = 37.5;
+    static constexpr double highPassQ = 0.5;
+    static constexpr double highShelfFrequency = 1500.0;
+    static constexpr double highShelfQ = 0.707;
+    static constexpr float highShelfGainDecibels = 4.0f;
+    static constexpr float silenceThreshold = 1.0e-12f;
+};
