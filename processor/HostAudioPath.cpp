@@ -4,21 +4,6 @@
 
 namespace
 {
-    // The audio-thread side of audioBusyFlag: one exchange, never a wait.
-    struct AudioBusyTry
-    {
-        explicit AudioBusyTry (std::atomic<bool>& flagToTake) : flag (flagToTake), taken (! flag.exchange (true)) {}
-
-        ~AudioBusyTry()
-        {
-            if (taken)
-                flag.store (false);
-        }
-
-        std::atomic<bool>& flag;
-        const bool taken;
-    };
-
     float gainFromDecibels (float decibels)
     {
         return juce::Decibels::decibelsToGain (decibels);
@@ -84,9 +69,8 @@ void TessaEffectProcessor::readFrameworkParameters()
 
 void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const AudioBusyTry busy { audioBusyFlag };
-
-    if (! busy.taken)
+    // A single try, never a wait: a running over-sampler rebuild costs this block, not the deadline.
+    if (audioBusyFlag.exchange (true))
     {
         buffer.clear();
         return;
@@ -178,13 +162,14 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             buffer.copyFrom (1, 0, workBuffer, 1, 0, numSamples);
         }
     }
+
+    // Given back before the floating-point mode is restored on return.
+    audioBusyFlag.store (false);
 }
 
 void TessaEffectProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const AudioBusyTry busy { audioBusyFlag };
-
-    if (! busy.taken)
+    if (audioBusyFlag.exchange (true))
     {
         buffer.clear();
         return;
@@ -193,12 +178,9 @@ void TessaEffectProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     const juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
-    const auto numOutputs = getTotalNumOutputChannels();
 
-    if (numSamples <= 0)
-        return;
-
-    copyInputToWorkBuffer (buffer, workBuffer, getTotalNumInputChannels(), numSamples);
+    if (numSamples > 0)
+        copyInputToWorkBuffer (buffer, workBuffer, getTotalNumInputChannels(), numSamples);
 
     for (int channel = 0; channel < 2; ++channel)
     {
@@ -211,8 +193,13 @@ void TessaEffectProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
         }
     }
 
-    buffer.copyFrom (0, 0, workBuffer, 0, 0, numSamples);
+    if (numSamples > 0)
+    {
+        buffer.copyFrom (0, 0, workBuffer, 0, 0, numSamples);
 
-    if (numOutputs == 2)
-        buffer.copyFrom (1, 0, workBuffer, 1, 0, numSamples);
+        if (getTotalNumOutputChannels() == 2)
+            buffer.copyFrom (1, 0, workBuffer, 1, 0, numSamples);
+    }
+
+    audioBusyFlag.store (false);
 }

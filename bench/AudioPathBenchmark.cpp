@@ -1,0 +1,88 @@
+#include <benchmark/benchmark.h>
+
+#include "effect/PluginProcessor.h"
+#include "processor/PassThroughProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+namespace
+{
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // One stereo block of processBlock at an over-sampling code. PassThroughProcessor gives the
+    // framework's own cost (gains, meters, over-sampling, mix); TysAudioProcessor adds the chain.
+    template <typename Processor>
+    void processBlockAtCode (benchmark::State& state)
+    {
+        const auto code = (int) state.range (0);
+
+        Processor processor;
+        processor.prepareToPlay (hostRate, blockSize);
+        processor.oversamplingIndex = code % 4;
+        processor.oversamplingLinearPhase = code >= 5;
+        processor.updateOversampler();
+
+        // Moves a framework and an effect parameter so the first block re-reads both, as a host
+        // session would soon after loading.
+        for (const auto* id : { "mix", "drive" })
+        {
+            auto* parameter = processor.valueTreeState.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (60.0f));
+        }
+
+        juce::Random random (1);
+        juce::AudioBuffer<float> source (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample (channel, i, 0.5f * random.nextFloat() - 0.25f);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        // A quarter of a second first, so the gain and mix ramps have ended.
+        for (int block = 0; block < (int) (0.25 * hostRate) / blockSize; ++block)
+        {
+            buffer.makeCopyOf (source, true);
+            processor.processBlock (buffer, midi);
+        }
+
+        for (auto _ : state)
+        {
+            buffer.makeCopyOf (source, true);
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        // Seconds of audio per second of CPU.
+        state.counters["realTimeFactor"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
+                                                               benchmark::Counter::kIsRate);
+    }
+
+    void allCodes (benchmark::internal::Benchmark* benchmark)
+    {
+        benchmark->ArgName ("code");
+
+        for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+            benchmark->Arg (code);
+    }
+}
+
+BENCHMARK_TEMPLATE (processBlockAtCode, PassThroughProcessor)->Apply (allCodes);
+BENCHMARK_TEMPLATE (processBlockAtCode, TysAudioProcessor)->Apply (allCodes);
+
+// The processors build parameter trees and a settings file, which want JUCE's message manager.
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
