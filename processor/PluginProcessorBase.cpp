@@ -33,6 +33,7 @@ TessaEffectProcessor::TessaEffectProcessor()
     for (const auto& id : Parameters::parameterIds)
         valueTreeState.addParameterListener (id, &effectParameterListener);
 
+    playbackPath.preallocateSpace (3 * maxModPoints);
     loadPreset (Parameters::defaultPreset);
 }
 

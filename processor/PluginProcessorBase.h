@@ -55,6 +55,16 @@ public:
     void replaceStateWithXml (juce::XmlElement& xml, bool fromPresetFile);
     std::unique_ptr<juce::XmlElement> getStateAsXml();
     void loadPreset (juce::File file);
+
+    // Writes a preset file as the preset folders hold them: XML header, attribute lists wrapped at
+    // 60 characters, CR LF line ends.
+    static bool writePresetFile (const juce::XmlElement& state, const juce::File& file);
+
+    // The preset shown as loaded. Hosts may save or restore state on a thread other than the one
+    // the editor polls from, so the file is only exchanged under its lock.
+    juce::File getLastPreset() const;
+    void setLastPreset (const juce::File& file);
+
     void updateOversampler();
     void generateModPath (bool closedLoop);
 
@@ -63,6 +73,8 @@ public:
     std::atomic<bool> loadedPresetChanged { false };
     juce::ValueTree modData { "ModData" };
     std::atomic<bool> modPathPending { false };
+    // Held by generateModPath while it writes the path and by the audio thread while it copies it.
+    std::atomic<bool> modPathBusy { false };
     std::atomic<bool> modSettingsPending { false };
     juce::Path modPath;
     std::array<juce::Point<float>, maxModPoints> modPoints {};
@@ -112,7 +124,8 @@ public:
     bool effectOn = true;
 
     // State and playback
-    juce::File lastPreset;
+    mutable juce::SpinLock lastPresetLock;
+    juce::File lastPreset; // through getLastPreset() and setLastPreset() only
     std::atomic<bool> factoryContent { true };
     std::atomic<bool> modPositionSync { true };
     bool playbackSync = true;
