@@ -1,4 +1,5 @@
 #include "PluginProcessorBase.h"
+#include "StateText.h"
 
 #include <cmath>
 #include <limits>
@@ -15,14 +16,14 @@ namespace
     // float (NaN, inf, or a double beyond float range) would carry NaN into the audio, so it reads as 0.
     float readCoordinate (const juce::ValueTree& tree, const juce::String& name)
     {
-        const auto value = static_cast<float> (static_cast<double> (tree.getProperty (name)));
+        const auto value = static_cast<float> (StateText::numericValue (tree.getProperty (name)));
         return std::isfinite (value) ? value : 0.0f;
     }
 
     // "size" is read as a double first: converting a NaN or huge double straight to int is undefined.
     int readNodeCount (const juce::ValueTree& tree)
     {
-        const auto size = static_cast<double> (tree.getProperty ("size"));
+        const auto size = StateText::numericValue (tree.getProperty ("size"));
         return size >= 1.0 ? static_cast<int> (juce::jmin (size, static_cast<double> (TessaEffectProcessor::maxModPoints))) : 0;
     }
 
