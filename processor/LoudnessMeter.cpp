@@ -92,10 +92,13 @@ void LoudnessMeter::processBlock (const juce::dsp::AudioBlock<float>& block) noe
 
     for (int i = 0; i < numSamples; ++i)
     {
-        bool running[numWindows];
+        // 1 for a running window, 0 for one not yet started: adding 0 leaves a sum exactly as it
+        // was, and the loops stay free of branches.
+        float running[numWindows];
+        auto anyCompleted = false;
 
         for (int k = 0; k < numWindows; ++k)
-            running[k] = windowCounters[k] >= 0;
+            running[k] = windowCounters[k] >= 0 ? 1.0f : 0.0f;
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
@@ -104,13 +107,18 @@ void LoudnessMeter::processBlock (const juce::dsp::AudioBlock<float>& block) noe
             auto* sums = accumulators.data() + (size_t) channel * (size_t) numWindows;
 
             for (int k = 0; k < numWindows; ++k)
-                if (running[k])
-                    sums[k] += squared;
+                sums[k] += running[k] * squared;
         }
 
         for (int k = 0; k < numWindows; ++k)
+            anyCompleted |= ++windowCounters[k] >= windowLength;
+
+        if (! anyCompleted)
+            continue;
+
+        for (int k = 0; k < numWindows; ++k)
         {
-            if (++windowCounters[k] < windowLength)
+            if (windowCounters[k] < windowLength)
                 continue;
 
             windowCounters[k] = 0;
