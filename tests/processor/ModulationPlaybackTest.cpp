@@ -529,19 +529,20 @@ TEST_F (ModulationPlaybackTest, GeneratedPathReadsTheTreeAndKeepsAtMostSixteenPo
 
 TEST_F (ModulationPlaybackTest, NonFiniteCoordinatesReadAsZero)
 {
-    const std::vector<juce::var> values {
-        std::numeric_limits<double>::quiet_NaN(),
-        std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(),
-        1.0e300,
-        "nan",
-        "inf",
-        "-inf",
+    // Named by hand: JUCE's own text conversion of a non-finite double is undefined behaviour.
+    const std::vector<std::pair<juce::var, const char*>> values {
+        { std::numeric_limits<double>::quiet_NaN(), "NaN" },
+        { std::numeric_limits<double>::infinity(), "+inf" },
+        { -std::numeric_limits<double>::infinity(), "-inf" },
+        { 1.0e300, "1e300" },
+        { "nan", "text nan" },
+        { "inf", "text inf" },
+        { "-inf", "text -inf" },
     };
 
-    for (const auto& value : values)
+    for (const auto& [value, what] : values)
     {
-        SCOPED_TRACE (value.toString());
+        SCOPED_TRACE (what);
         setPath ({ { 0.5f, 0.5f }, { 0.5f, 0.5f } });
         processor.modData.setProperty ("X1", value, nullptr);
         processor.modData.setProperty ("Y1", value, nullptr);
