@@ -76,10 +76,13 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ySmoother { 0.0f };
     double chainSampleRate = 48000.0;
 
-private:
+    // The per-sample control work ahead of the audio: the values derived from X and Y, then the
+    // output peak filter, which follows X every eqUpdatePeriod samples. Public so that their cost
+    // can be measured alone.
     void setControlValues (float x, float y);
     void updateOutputFilters (float x);
 
+private:
     // The effect parameters' values, looked up once: a lookup by ID on the audio thread would
     // build strings.
     struct EffectParameterValues
