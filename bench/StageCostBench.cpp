@@ -72,27 +72,46 @@ namespace
         benchmark->ArgName ("mode")->DenseRange (0, 2);
     }
 
-    void distFirstStageCost (benchmark::State& state)
+    // Runs one block of the stage's per-sample work per iteration; beforeBlock runs ahead of each.
+    template <typename PerSample, typename BeforeBlock>
+    void measurePerSample (benchmark::State& state, PerSample&& perSample, BeforeBlock&& beforeBlock)
     {
-        DistFirstStage stage;
-        stage.prepare (chainSpec);
-        stage.driveMode = (int) state.range (0);
-        const auto& in = signals();
         Outputs out;
 
         for (auto _ : state)
         {
+            beforeBlock();
+
             for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                stage.setX (in.x[i]);
-                out.left[i] = stage.processSample (0, in.left[i]);
-                out.right[i] = stage.processSample (1, in.right[i]);
-            }
+                perSample (i, out);
 
             out.publish();
         }
 
         reportPerSample (state);
+    }
+
+    template <typename PerSample>
+    void measurePerSample (benchmark::State& state, PerSample&& perSample)
+    {
+        measurePerSample (state, perSample, [] {});
+    }
+
+    // Both drive stages take X and then the two channels.
+    template <typename Stage>
+    void driveStageCost (benchmark::State& state)
+    {
+        Stage stage;
+        stage.prepare (chainSpec);
+        stage.driveMode = (int) state.range (0);
+        const auto& in = signals();
+
+        measurePerSample (state, [&] (size_t i, Outputs& out)
+        {
+            stage.setX (in.x[i]);
+            out.left[i] = stage.processSample (0, in.left[i]);
+            out.right[i] = stage.processSample (1, in.right[i]);
+        });
     }
 
     void internalFilterCost (benchmark::State& state)
@@ -101,22 +120,14 @@ namespace
         filter.prepare (chainSpec);
         filter.driveMode = (int) state.range (0);
         const auto& in = signals();
-        Outputs out;
 
-        for (auto _ : state)
+        measurePerSample (state, [&] (size_t i, Outputs& out)
         {
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                filter.setControls (easeOut (in.x[i]), in.y[i]);
-                filter.updateCutoff (in.mono[i]);
-                out.left[i] = filter.processSample (0, in.left[i]);
-                out.right[i] = filter.processSample (1, in.right[i]);
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
+            filter.setControls (easeOut (in.x[i]), in.y[i]);
+            filter.updateCutoff (in.mono[i]);
+            out.left[i] = filter.processSample (0, in.left[i]);
+            out.right[i] = filter.processSample (1, in.right[i]);
+        });
     }
 
     void dirtyRingModCost (benchmark::State& state)
@@ -125,24 +136,16 @@ namespace
         ringMod.prepare (chainSpec);
         ringMod.enabled = true;
         const auto& in = signals();
-        Outputs out;
 
-        for (auto _ : state)
+        measurePerSample (state, [&] (size_t i, Outputs& out)
         {
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                ringMod.x = in.x[i];
-                ringMod.update();
-                ringMod.y = in.y[i];
-                const auto gain = ringMod.nextGain (in.mono[i]);
-                out.left[i] = in.left[i] * gain;
-                out.right[i] = in.right[i] * gain;
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
+            ringMod.x = in.x[i];
+            ringMod.update();
+            ringMod.y = in.y[i];
+            const auto gain = ringMod.nextGain (in.mono[i]);
+            out.left[i] = in.left[i] * gain;
+            out.right[i] = in.right[i] * gain;
+        });
     }
 
     void phaserCost (benchmark::State& state)
@@ -151,45 +154,14 @@ namespace
         phaser.prepare (chainSpec);
         phaser.setAmount (0.6f);
         const auto& in = signals();
-        Outputs out;
 
-        for (auto _ : state)
+        measurePerSample (state, [&] (size_t i, Outputs& out)
         {
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                phaser.setX (in.x[i]);
-                phaser.advance();
-                out.left[i] = phaser.processSample (0, in.left[i]);
-                out.right[i] = phaser.processSample (1, in.right[i]);
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
-    }
-
-    void distSecondStageCost (benchmark::State& state)
-    {
-        DistSecondStage stage;
-        stage.prepare (chainSpec);
-        stage.driveMode = (int) state.range (0);
-        const auto& in = signals();
-        Outputs out;
-
-        for (auto _ : state)
-        {
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                stage.setX (in.x[i]);
-                out.left[i] = stage.processSample (0, in.left[i]);
-                out.right[i] = stage.processSample (1, in.right[i]);
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
+            phaser.setX (in.x[i]);
+            phaser.advance();
+            out.left[i] = phaser.processSample (0, in.left[i]);
+            out.right[i] = phaser.processSample (1, in.right[i]);
+        });
     }
 
     // Arguments: simple mode (Crusher, Nuke) or Blaster, and a steady tone or one that is always
@@ -202,26 +174,22 @@ namespace
         tone.reset();
         const auto moving = state.range (1) != 0;
         const auto& in = signals();
-        Outputs out;
         auto flip = false;
 
-        for (auto _ : state)
-        {
-            // A new target every block keeps the 0.1 s ramp running.
-            if (moving)
-                tone.setTone ((flip = ! flip) ? 0.2f : 0.8f);
-
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
+        measurePerSample (
+            state,
+            [&] (size_t i, Outputs& out)
             {
                 tone.updateTone();
                 out.left[i] = tone.processSample (0, in.left[i]);
                 out.right[i] = tone.processSample (1, in.right[i]);
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
+            },
+            [&]
+            {
+                // A new target every block keeps the 0.1 s ramp running.
+                if (moving)
+                    tone.setTone ((flip = ! flip) ? 0.2f : 0.8f);
+            });
     }
 
     // The output peak filter: the gain law and, when the gain moved, new coefficients, every second
@@ -232,21 +200,13 @@ namespace
         processor.prepareToPlay (chainRate / 2.0, blockSize / 2);
         const auto moving = state.range (0) != 0;
         const auto& in = signals();
-        Outputs out;
 
-        for (auto _ : state)
+        measurePerSample (state, [&] (size_t i, Outputs& out)
         {
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-            {
-                processor.updateOutputFilters (moving ? in.x[i] : 0.7f);
-                out.left[i] = processor.outputFilters.getUnchecked (0)->processSingleSampleRaw (in.left[i]);
-                out.right[i] = processor.outputFilters.getUnchecked (1)->processSingleSampleRaw (in.right[i]);
-            }
-
-            out.publish();
-        }
-
-        reportPerSample (state);
+            processor.updateOutputFilters (moving ? in.x[i] : 0.7f);
+            out.left[i] = processor.outputFilters.getUnchecked (0)->processSingleSampleRaw (in.left[i]);
+            out.right[i] = processor.outputFilters.getUnchecked (1)->processSingleSampleRaw (in.right[i]);
+        });
     }
 
     // The whole chain as processBlock runs it between up- and down-sampling: X and Y from the
@@ -293,11 +253,11 @@ namespace
     }
 }
 
-BENCHMARK (distFirstStageCost)->Apply (driveModes);
+BENCHMARK_TEMPLATE (driveStageCost, DistFirstStage)->Apply (driveModes);
 BENCHMARK (internalFilterCost)->Apply (driveModes);
 BENCHMARK (dirtyRingModCost);
 BENCHMARK (phaserCost);
-BENCHMARK (distSecondStageCost)->Apply (driveModes);
+BENCHMARK_TEMPLATE (driveStageCost, DistSecondStage)->Apply (driveModes);
 BENCHMARK (toneStackCost)->ArgNames ({ "simple", "moving" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } });
 BENCHMARK (outputPeakFilterCost)->ArgName ("moving")->Arg (0)->Arg (1);
 BENCHMARK (processAudioBlockCost)->Apply (driveModes);
