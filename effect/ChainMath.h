@@ -19,6 +19,13 @@ inline float easeOut (float v) noexcept
     return 1.0f - inverse * inverse;
 }
 
+// The highest cutoff a filter of the chain gets: JUCE's first-order, state-variable and biquad
+// filters turn unstable at half the sample rate, which low chain rates bring within reach.
+inline double highestCutoffFor (double sampleRate) noexcept
+{
+    return 0.48 * sampleRate;
+}
+
 // Float comparison with a relative tolerance of one epsilon of the larger magnitude and an absolute
 // tolerance of the smallest normal; non-finite values compare exactly. JUCE 7.0.5's own version
 // scales by max(a, b) without magnitudes, so negative values one ulp apart would compare unequal.

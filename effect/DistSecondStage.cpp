@@ -31,13 +31,12 @@ void DistSecondStage::prepare (const juce::dsp::ProcessSpec& spec)
     dcBlocker.prepare (spec);
     outputLowPass.prepare (spec);
 
-    // Both filters turn unstable at the Nyquist frequency, which low chain rates bring within reach.
-    const auto limit = 0.48 * spec.sampleRate;
+    const auto limit = highestCutoffFor (spec.sampleRate);
     crushFilter.setCutoffFrequency ((float) std::min (limit, (double) crushCutoff));
     outputCutoffLimit = (float) std::min (limit, (double) midiToHz (135.0f));
 
     // Valid coefficients at the new rate even before the next setX.
-    outputLowPass.setCutoffFrequency (std::min (midiToHz (135.0f - 12.0f * x), outputCutoffLimit));
+    setX (x);
 }
 
 void DistSecondStage::reset()

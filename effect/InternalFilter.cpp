@@ -29,7 +29,7 @@ void InternalFilter::prepare (const juce::dsp::ProcessSpec& spec)
     lowPass.prepare (spec);
     highPass.prepare (spec);
 
-    cutoffLimit = (float) juce::jmin (0.48 * spec.sampleRate, 18000.0);
+    cutoffLimit = (float) juce::jmin (highestCutoffFor (spec.sampleRate), 18000.0);
 }
 
 void InternalFilter::reset()

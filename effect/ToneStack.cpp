@@ -17,7 +17,7 @@ ToneStack::ToneStack()
 
 double ToneStack::shelfFrequencyFor (double sampleRate) noexcept
 {
-    return juce::jmin (shelfFrequency, maxShelfFrequencyRatio * sampleRate);
+    return juce::jmin (shelfFrequency, highestCutoffFor (sampleRate));
 }
 
 void ToneStack::prepare (const juce::dsp::ProcessSpec& spec)

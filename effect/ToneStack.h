@@ -45,9 +45,6 @@ public:
     static constexpr double shelfQ = 0.707;
     static constexpr float shelfGain = 2.8f;
 
-    // Keeps the shelf below Nyquist at low chain rates, where 10 kHz would make it unstable.
-    static constexpr double maxShelfFrequencyRatio = 0.48;
-
     static double shelfFrequencyFor (double sampleRate) noexcept;
 
 private:

@@ -4,11 +4,6 @@
 
 namespace
 {
-    float gainFromDecibels (float decibels)
-    {
-        return juce::Decibels::decibelsToGain (decibels);
-    }
-
     float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
     {
         return numSamples > 0 ? buffer.getMagnitude (channel, 0, numSamples) : 0.0f;
@@ -57,8 +52,8 @@ void TessaEffectProcessor::readFrameworkParameters()
     wetProportion = frameworkValues.mix->load() * 0.01f;
     dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, effectOn ? wetProportion : 0.0f));
 
-    inputGain.setTargetValue (effectOn ? gainFromDecibels (frameworkValues.mainIn->load()) : 1.0f);
-    outputGain.setTargetValue (effectOn ? gainFromDecibels (frameworkValues.mainOut->load()) : 1.0f);
+    inputGain.setTargetValue (effectOn ? juce::Decibels::decibelsToGain (frameworkValues.mainIn->load()) : 1.0f);
+    outputGain.setTargetValue (effectOn ? juce::Decibels::decibelsToGain (frameworkValues.mainOut->load()) : 1.0f);
 
     modEnabled = frameworkValues.modOn->load() > 0.5f;
 
