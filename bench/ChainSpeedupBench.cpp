@@ -1,0 +1,175 @@
+#include <benchmark/benchmark.h>
+
+#include "effect/PluginProcessor.h"
+#include "support/ReferenceChain.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+// The whole product against the reference copy of the chain it had before its block-wise rewrite,
+// block for block in one run: these machines are noisy, the ratio of the two is not. The reported
+// time is the product's; "speedup" is the reference's time over the product's, "realTimeFactor" and
+// "referenceRealTimeFactor" are seconds of audio per second of CPU.
+
+namespace
+{
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    enum Load { feedbackOff = 0, feedbackOn = 1, silence = 2, drawnPath = 3 };
+
+    void setParameter (TessaEffectProcessor& processor, const char* id, float plainValue)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    void drawPath (TessaEffectProcessor& processor)
+    {
+        const float nodes[][2] = { { 0.1f, 0.0f }, { 0.9f, 0.3f }, { 0.6f, 1.0f } };
+        processor.modData = juce::ValueTree ("ModData");
+        processor.modData.setProperty ("size", (int) std::size (nodes), nullptr);
+
+        for (size_t i = 0; i < std::size (nodes); ++i)
+        {
+            processor.modData.setProperty ("X" + juce::String (i), nodes[i][0], nullptr);
+            processor.modData.setProperty ("Y" + juce::String (i), nodes[i][1], nullptr);
+        }
+
+        processor.generateModPath (false);
+    }
+
+    // X at 0.6, so that "fbk" above 0 injects in every sample; the ring modulator on, as by default.
+    void setUp (TessaEffectProcessor& processor, int code, int mode, Load load)
+    {
+        processor.prepareToPlay (hostRate, blockSize);
+        processor.oversamplingIndex = code % 4;
+        processor.oversamplingLinearPhase = code >= 5;
+        processor.updateOversampler();
+
+        setParameter (processor, "mode", (float) mode);
+        setParameter (processor, "drive", 60.0f);
+        setParameter (processor, "mix", 60.0f);
+        setParameter (processor, "mod", 50.0f);
+        setParameter (processor, "fbk", load == feedbackOn ? 60.0f : 0.0f);
+
+        if (load == drawnPath)
+        {
+            setParameter (processor, "modRate", 0.0f);
+            drawPath (processor);
+        }
+    }
+
+    juce::AudioBuffer<float> sourceFor (Load load)
+    {
+        juce::Random random (1);
+        juce::AudioBuffer<float> source (2, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample (channel, i, load == silence ? 0.0f : 0.5f * random.nextFloat() - 0.25f);
+
+        return source;
+    }
+
+    template <typename Processor>
+    double timeOneBlock (Processor& processor, juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source)
+    {
+        juce::MidiBuffer midi;
+        buffer.makeCopyOf (source, true);
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Arguments: over-sampling code, drive mode, load.
+    void productAgainstReference (benchmark::State& state)
+    {
+        const auto code = (int) state.range (0);
+        const auto mode = (int) state.range (1);
+        const auto load = (Load) state.range (2);
+
+        reference::TysAudioProcessor before;
+        TysAudioProcessor after;
+        setUp (before, code, mode, load);
+        setUp (after, code, mode, load);
+
+        const auto source = sourceFor (load);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        // A quarter of a second first, so the gain, mix and pad ramps have ended.
+        for (int block = 0; block < (int) (0.25 * hostRate) / blockSize; ++block)
+        {
+            timeOneBlock (before, buffer, source);
+            timeOneBlock (after, buffer, source);
+        }
+
+        auto beforeSeconds = 0.0, afterSeconds = 0.0;
+
+        for (auto _ : state)
+        {
+            beforeSeconds += timeOneBlock (before, buffer, source);
+            const auto seconds = timeOneBlock (after, buffer, source);
+            afterSeconds += seconds;
+            state.SetIterationTime (seconds);
+        }
+
+        const auto audioSeconds = (double) state.iterations() * blockSize / hostRate;
+        state.counters["speedup"] = beforeSeconds / afterSeconds;
+        state.counters["realTimeFactor"] = audioSeconds / afterSeconds;
+        state.counters["referenceRealTimeFactor"] = audioSeconds / beforeSeconds;
+    }
+
+    void codesModesAndLoads (benchmark::internal::Benchmark* benchmark)
+    {
+        benchmark->ArgNames ({ "code", "mode", "load" })->UseManualTime();
+
+        for (auto load : { feedbackOff, feedbackOn })
+            for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+                for (int mode = 0; mode < 3; ++mode)
+                    benchmark->Args ({ code, mode, load });
+
+        // Silence, and a drawn path that moves X and Y every host sample, at 8x.
+        for (auto load : { silence, drawnPath })
+            for (int mode = 0; mode < 3; ++mode)
+                benchmark->Args ({ 3, mode, load });
+    }
+
+    // Several instances in turn, as in a session: the cost per instance should not grow with their
+    // number. Arguments: number of instances, over-sampling code.
+    void instancesInTurn (benchmark::State& state)
+    {
+        const auto count = (int) state.range (0);
+        const auto code = (int) state.range (1);
+        std::vector<std::unique_ptr<TysAudioProcessor>> instances;
+
+        for (int i = 0; i < count; ++i)
+        {
+            instances.push_back (std::make_unique<TysAudioProcessor>());
+            setUp (*instances.back(), code, i % 3, feedbackOff);
+        }
+
+        const auto source = sourceFor (feedbackOff);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (auto _ : state)
+        {
+            for (auto& instance : instances)
+            {
+                buffer.makeCopyOf (source, true);
+                instance->processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+        }
+
+        state.counters["realTimeFactorPerInstance"] = benchmark::Counter ((double) state.iterations() * count * blockSize / hostRate,
+                                                                          benchmark::Counter::kIsRate);
+    }
+}
+
+BENCHMARK (productAgainstReference)->Apply (codesModesAndLoads);
+BENCHMARK (instancesInTurn)->ArgNames ({ "instances", "code" })->ArgsProduct ({ { 1, 4, 16 }, { 0, 1, 2, 3 } });
