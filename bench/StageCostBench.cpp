@@ -192,23 +192,6 @@ namespace
             });
     }
 
-    // The output peak filter: the gain law and, when the gain moved, new coefficients, every second
-    // sample, plus both channels' filtering. A moving X recomputes at every chance; a steady one never.
-    void outputPeakFilterCost (benchmark::State& state)
-    {
-        TysAudioProcessor processor;
-        processor.prepareToPlay (chainRate / 2.0, blockSize / 2);
-        const auto moving = state.range (0) != 0;
-        const auto& in = signals();
-
-        measurePerSample (state, [&] (size_t i, Outputs& out)
-        {
-            processor.updateOutputFilters (moving ? in.x[i] : 0.7f);
-            out.left[i] = processor.outputFilters.getUnchecked (0)->processSingleSampleRaw (in.left[i]);
-            out.right[i] = processor.outputFilters.getUnchecked (1)->processSingleSampleRaw (in.right[i]);
-        });
-    }
-
     // The whole chain as processBlock runs it between up- and down-sampling: X and Y from the
     // modulation buffer (a moving pad), "fbk", "mod" and "RM" up so that every path works.
     void processAudioBlockCost (benchmark::State& state)
@@ -259,5 +242,4 @@ BENCHMARK (dirtyRingModCost);
 BENCHMARK (phaserCost);
 BENCHMARK_TEMPLATE (driveStageCost, DistSecondStage)->Apply (driveModes);
 BENCHMARK (toneStackCost)->ArgNames ({ "simple", "moving" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } });
-BENCHMARK (outputPeakFilterCost)->ArgName ("moving")->Arg (0)->Arg (1);
 BENCHMARK (processAudioBlockCost)->Apply (driveModes);

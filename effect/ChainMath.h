@@ -6,6 +6,10 @@
 
 // Small shared pieces of the per-sample chain. Every stage includes this header and JUCE, nothing else.
 
+// The chain works through its blocks in runs of at most this many samples, which keeps every
+// per-sample array of a run in the first-level cache.
+constexpr int maxRunLength = 128;
+
 // Frequency of note number n, with no negative exponents: everything at or below note 0 is 8.1758 Hz.
 inline float midiToHz (float n) noexcept
 {

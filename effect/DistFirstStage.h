@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include "ChainFilters.h"
 #include "ChainMath.h"
 
 // The first drive stage: an asymmetric pre-shaper with a large gain, a 30 Hz high-pass and a
@@ -23,32 +25,33 @@ public:
         shapedX = easeOut (newX);
     }
 
-    float processSample (int channel, float input)
+    float processSample (int channel, float input) noexcept
     {
-        const auto s = shapedX;
-
-        // Positive samples grow by 1 + s, negative ones shrink by 1 - s: at X = 1 only the positive half is left.
-        const auto a = input + s * std::abs (input);
-
-        float v;
-
-        if (driveMode == 1)
-        {
-            v = (11.0f * x + 1.0f) * a;
-        }
-        else
-        {
-            // Soft knee: about 2|a| for small signals, so the s-weighted part adds a square-law component.
-            const auto m = easeOut (std::min (1.0f, std::abs (a)));
-            v = (11.0f * x + 1.0f) * (9.0f * x + 1.0f) * ((1.0f - s) * a + s * m * a);
-        }
-
         // The high-pass removes the DC that the asymmetry creates.
-        return shaper (highPass.processSample (channel, v));
+        return shaper (highPass.processSample (channel, preShape (input, x, shapedX, driveMode)));
     }
 
+    // A run of samples as frames (left and right side by side), with X of each sample given twice
+    // per frame in xFrames: the pre-shaper and the shaper over the whole run, the high-pass between.
+    void processFrames (const float* xFrames, const float* in, float* out, int numFrames) noexcept;
+
+    // Positive samples grow by 1 + s, negative ones shrink by 1 - s: at X = 1 only the positive half
+    // is left. Then the gain, with a soft knee outside Crusher mode: about 2|a| for small signals,
+    // so the s-weighted part adds a square-law component.
+    static float preShape (float input, float x, float s, int mode) noexcept
+    {
+        const auto a = input + s * std::abs (input);
+
+        if (mode == 1)
+            return (11.0f * x + 1.0f) * a;
+
+        const auto m = easeOut (std::min (1.0f, std::abs (a)));
+        return (11.0f * x + 1.0f) * (9.0f * x + 1.0f) * ((1.0f - s) * a + s * m * a);
+    }
+
+    // tanh (tanh (v)); processFrames runs it as blockmath::doubleTanh.
     float (*shaper) (float) = nullptr;
-    juce::dsp::FirstOrderTPTFilter<float> highPass;
+    FirstOrderFilter highPass;
     int driveMode = 0;
     float x = 0.0f;
     float shapedX = 0.0f;

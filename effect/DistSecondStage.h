@@ -2,7 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include "ChainFilters.h"
 #include "ChainMath.h"
+
+#include <array>
 
 // The second drive stage: a double tanh drive, the drive mode's variant (Blaster, Crusher, Nuke),
 // a three-band split whose middle band is driven again, an asymmetric clamp, a 30 Hz high-pass
@@ -21,7 +25,7 @@ public:
     // For a change of drive mode: the other filters keep running.
     void clearCrushFilter();
 
-    void setX (float newX)
+    void setX (float newX) noexcept
     {
         x = newX;
         driveGain = 9.0f * newX + 1.0f;
@@ -36,36 +40,46 @@ public:
         outputLowPass.setCutoffFrequency (std::min (midiToHz (135.0f - 12.0f * newX), outputCutoffLimit));
     }
 
-    float processSample (int channel, float input)
+    float processSample (int channel, float input) noexcept
     {
         const auto driven = input * driveGain;
-        const auto y = std::tanh (std::tanh (driven));
+        const auto y = blockmath::tanh (blockmath::tanh (driven));
 
         auto v = y;
 
         if (driveMode == 1)
-        {
-            // roundf rounds halves away from zero, which the step pattern relies on.
-            const auto q = std::round (levels * y);
-            v = crushFilter.processSample (channel, q) * inverseLevels;
-        }
+            v = crushFilter.processSample (channel, std::round (levels * y)) * inverseLevels;
         else if (driveMode == 2)
-        {
-            // The difference has the input's sign, so only positive peaks are folded down.
-            const auto difference = driven - y;
-            v = y + juce::jlimit (-1.0f, 0.0f, -0.5f * difference * difference * difference * x);
-        }
+            v = y + nukeFold (driven, y, x);
 
         const auto low = lowBand.processSample (channel, v);
         const auto rest = v - low;
         const auto mid = midBand.processSample (channel, rest);
         const auto high = rest - mid;
 
-        auto t = low + std::tanh (mid * bandGain) + high;
-        t = t < lowerLimit ? lowerLimit : std::min (t, 1.0f);
-
+        const auto t = clamp (low + blockmath::tanh (mid * bandGain) + high, lowerLimit);
         return outputLowPass.processSample (channel, dcBlocker.processSample (channel, t));
     }
+
+    // The X laws of a run of samples, one X per sample: setX wherever X moved, and its results
+    // kept per sample for processFrames and processFrame.
+    void setControls (const float* xs, int numFrames) noexcept;
+
+    // The stage over the run set by setControls, as frames in place.
+    void processFrames (float* frames, int numFrames) noexcept;
+
+    // One frame of that run, for a chain that must go sample by sample.
+    void processFrame (int index, float& left, float& right) noexcept;
+
+    // roundf rounds halves away from zero, which the step pattern relies on. The difference has the
+    // input's sign, so only positive peaks are folded down.
+    static float nukeFold (float driven, float y, float x) noexcept
+    {
+        const auto difference = driven - y;
+        return juce::jlimit (-1.0f, 0.0f, -0.5f * difference * difference * difference * x);
+    }
+
+    static float clamp (float t, float lower) noexcept { return t < lower ? lower : std::min (t, 1.0f); }
 
     float x = 0.0f;
     int driveMode = 0;
@@ -74,13 +88,26 @@ public:
     float levels = 100.0f;
     float inverseLevels = 0.01f;
     float lowerLimit = -1.0f;
-    juce::dsp::StateVariableTPTFilter<float> crushFilter;
-    juce::dsp::FirstOrderTPTFilter<float> lowBand;
-    juce::dsp::FirstOrderTPTFilter<float> midBand;
-    juce::dsp::FirstOrderTPTFilter<float> dcBlocker;
-    juce::dsp::FirstOrderTPTFilter<float> outputLowPass;
+    StateVariableFilter crushFilter;
+    FirstOrderFilter lowBand;
+    FirstOrderFilter midBand;
+    FirstOrderFilter dcBlocker;
+    FirstOrderFilter outputLowPass;
 
     // Keeps the output low-pass below the Nyquist frequency at low chain rates, where the
     // X law alone would make it unstable.
     float outputCutoffLimit = midiToHz (135.0f);
+
+private:
+    // The X laws per sample of the current run: as frames where a frame pass reads them, per
+    // sample for the output low-pass's gain.
+    struct RunControls
+    {
+        alignas (32) std::array<float, 2 * maxRunLength> x, driveGain, bandGain, levels, inverseLevels, lowerLimit;
+        alignas (32) std::array<float, maxRunLength> outputGain;
+    };
+
+    RunControls run;
+    alignas (32) std::array<float, 2 * maxRunLength> drivenFrames, midFrames;
+    bool controlsValid = false;
 };

@@ -2,16 +2,16 @@
 
 InternalFilter::InternalFilter()
 {
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    envelope.setLevelCalculationType (BallisticsFollower::LevelCalculationType::peak);
     envelope.setAttackTime (1.0f);
     envelope.setReleaseTime (500.0f);
 
-    inputFilter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    inputFilter.setType (FirstOrderFilter::Type::lowpass);
+    lowPass.setType (StateVariableFilter::Type::lowpass);
+    highPass.setType (StateVariableFilter::Type::highpass);
 
-    for (int i = 0; i < 4; ++i)
-        ladder.add (new juce::dsp::FirstOrderTPTFilter<float>())->setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    for (auto& stage : ladder)
+        stage.setType (FirstOrderFilter::Type::lowpass);
 }
 
 void InternalFilter::prepare (const juce::dsp::ProcessSpec& spec)
@@ -21,10 +21,10 @@ void InternalFilter::prepare (const juce::dsp::ProcessSpec& spec)
 
     inputFilter.prepare (spec);
 
-    for (auto* stage : ladder)
-        stage->prepare (spec);
+    for (auto& stage : ladder)
+        stage.prepare (spec);
 
-    lastOutput.assign (spec.numChannels, 0.0f);
+    lastOutput = {};
 
     lowPass.prepare (spec);
     highPass.prepare (spec);
@@ -37,10 +37,10 @@ void InternalFilter::reset()
     envelope.reset();
     inputFilter.reset();
 
-    for (auto* stage : ladder)
-        stage->reset();
+    for (auto& stage : ladder)
+        stage.reset();
 
-    std::fill (lastOutput.begin(), lastOutput.end(), 0.0f);
+    lastOutput = {};
 
     lowPass.reset();
     highPass.reset();
@@ -53,6 +53,147 @@ void InternalFilter::snapToZero() noexcept
     lowPass.snapToZero();
     highPass.snapToZero();
 
-    for (auto* stage : ladder)
-        stage->snapToZero();
+    for (auto& stage : ladder)
+        stage.snapToZero();
+}
+
+void InternalFilter::updateCutoffs (const float* mono, const float* shapedXs, const float* ys, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+
+    // The follower and the notes, sample by sample; the wobble term needs the clamped input again.
+    auto& notes = run.g;
+    auto& clampedMono = run.h;
+    auto level = envelope.yold[0];
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto c = juce::jlimit (-1.0f, 1.0f, mono[i]);
+        clampedMono[(size_t) i] = c;
+        shapedX = shapedXs[i];
+        y = ys[i];
+        notes[(size_t) i] = noteFor (envelope.next (level, c));
+        run.feedback[(size_t) i] = depthFor();
+    }
+
+    envelope.yold[0] = level;
+    blockmath::midiToHz (notes.data(), run.cutoff.data(), numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+        run.cutoff[(size_t) i] = juce::jmin (cutoffLimit, 1.5f * clampedMono[(size_t) i] + run.cutoff[(size_t) i]);
+
+    const auto rate = ladder[0].sampleRate;
+    const auto last = (size_t) numFrames - 1;
+
+    if (driveMode == 2)
+    {
+        blockmath::onePoleGains (run.cutoff.data(), run.gain.data(), numFrames, rate);
+
+        for (int i = 0; i < numFrames; ++i)
+            run.feedback[(size_t) i] = ladderFeedbackFor (run.feedback[(size_t) i]);
+
+        for (auto& stage : ladder)
+            stage.setCutoffAndGain (run.cutoff[last], run.gain[last]);
+
+        ladderFeedback = run.feedback[last];
+        return;
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto cutoff = run.cutoff[(size_t) i];
+        run.inputCutoff[(size_t) i] = juce::jlimit (20.0f, cutoffLimit, 2.0f * cutoff);
+        run.halfCutoff[(size_t) i] = cutoff / 2.0f;
+        run.resonance[(size_t) i] = resonanceFor (run.feedback[(size_t) i]);
+        run.inverseResonance[(size_t) i] = static_cast<float> (1.0 / run.resonance[(size_t) i]);
+        run.feedback[(size_t) i] = ladderFeedbackFor (run.feedback[(size_t) i]);
+    }
+
+    blockmath::onePoleGains (run.inputCutoff.data(), run.inputGain.data(), numFrames, rate);
+    blockmath::stateVariableGains (run.halfCutoff.data(), run.inverseResonance.data(), run.g.data(), run.h.data(), numFrames, rate);
+
+    inputFilter.setCutoffAndGain (run.inputCutoff[last], run.inputGain[last]);
+
+    for (auto* filter : { &lowPass, &highPass })
+        filter->setCoefficients (run.halfCutoff[last], run.resonance[last], run.g[last], run.inverseResonance[last], run.h[last]);
+
+    ladderFeedback = run.feedback[last];
+}
+
+void InternalFilter::processFrames (float* frames, int numFrames) noexcept
+{
+    if (driveMode == 2)
+    {
+        auto previous = loadPair (lastOutput.data());
+        Pair states[4];
+
+        for (size_t k = 0; k < 4; ++k)
+            states[k] = ladder[k].loadState();
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto gain = splat (run.gain[(size_t) i]);
+            auto value = loadPair (frames + 2 * i) + splat (run.feedback[(size_t) i]) * previous;
+
+            for (size_t k = 0; k < 4; ++k)
+                value = ladder[k].step (value, states[k], gain);
+
+            previous = value;
+            storePair (frames + 2 * i, value);
+        }
+
+        for (size_t k = 0; k < 4; ++k)
+            ladder[k].storeState (states[k]);
+
+        storePair (lastOutput.data(), previous);
+        return;
+    }
+
+    auto inputState = inputFilter.loadState();
+    auto lowS1 = loadPair (lowPass.s1.data()), lowS2 = loadPair (lowPass.s2.data());
+    auto highS1 = loadPair (highPass.s1.data()), highS2 = loadPair (highPass.s2.data());
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto filtered = inputFilter.step (loadPair (frames + 2 * i), inputState, splat (run.inputGain[index]));
+        const auto g = splat (run.g[index]), r2 = splat (run.inverseResonance[index]), h = splat (run.h[index]);
+        const auto low = StateVariableFilter::step (filtered, lowS1, lowS2, g, r2, h).lowPass;
+        const auto high = StateVariableFilter::step (filtered, highS1, highS2, g, r2, h).highPass;
+        storePair (frames + 2 * i, low - high);
+    }
+
+    inputFilter.storeState (inputState);
+    storePair (lowPass.s1.data(), lowS1);
+    storePair (lowPass.s2.data(), lowS2);
+    storePair (highPass.s1.data(), highS1);
+    storePair (highPass.s2.data(), highS2);
+}
+
+void InternalFilter::processFrame (int index, float& left, float& right) noexcept
+{
+    const auto i = (size_t) index;
+
+    if (driveMode == 2)
+    {
+        for (auto& stage : ladder)
+            stage.G = run.gain[i];
+
+        ladderFeedback = run.feedback[i];
+    }
+    else
+    {
+        inputFilter.G = run.inputGain[i];
+
+        for (auto* filter : { &lowPass, &highPass })
+        {
+            filter->g = run.g[i];
+            filter->R2 = run.inverseResonance[i];
+            filter->h = run.h[i];
+        }
+    }
+
+    left = processSample (0, left);
+    right = processSample (1, right);
 }

@@ -2,7 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include "ChainFilters.h"
 #include "ChainMath.h"
+
+#include <array>
 
 // Envelope-following filter between the first drive stage and the ring modulator. Its cutoff follows
 // the pad and the level of the dry input. Blaster and Crusher run a one-pole low-pass into the
@@ -30,41 +34,73 @@ public:
 
     float processSample (int channel, float input) noexcept;
 
-    juce::dsp::BallisticsFilter<float> envelope;
-    juce::dsp::FirstOrderTPTFilter<float> inputFilter;
-    juce::dsp::StateVariableTPTFilter<float> lowPass;
-    juce::dsp::StateVariableTPTFilter<float> highPass;
-    juce::OwnedArray<juce::dsp::FirstOrderTPTFilter<float>> ladder;
+    // The cutoffs, resonance and ladder feedback of every sample of a run, from the dry mono input
+    // and the shaped X and Y of each sample; only the running mode's filters get coefficients.
+    void updateCutoffs (const float* mono, const float* shapedXs, const float* ys, int numFrames) noexcept;
+
+    // The filter over that run, as frames in place.
+    void processFrames (float* frames, int numFrames) noexcept;
+
+    // One frame of that run, for a chain that must go sample by sample.
+    void processFrame (int index, float& left, float& right) noexcept;
+
+    BallisticsFollower envelope;
+    FirstOrderFilter inputFilter;
+    StateVariableFilter lowPass;
+    StateVariableFilter highPass;
+    std::array<FirstOrderFilter, 4> ladder;
     float ladderFeedback = 0.0f;
-    std::vector<float> lastOutput;
+    std::array<float, 2> lastOutput {};
     int driveMode = 0;
     float shapedX = 0.0f;
     float y = 0.0f;
     float cutoffLimit = 18000.0f;
+
+private:
+    float noteFor (float level) const noexcept;
+    float depthFor() const noexcept;
+    static float resonanceFor (float depth) noexcept { return 0.707f + 2.5f * depth * depth; }
+    static float ladderFeedbackFor (float depth) noexcept { return -4.0f * juce::jlimit (-0.245f, 0.9f, depth / 2.0f); }
+
+    // Per sample of the current run; the ladder uses gain and feedback, the other form inputGain
+    // and the state-variable pair's g, R2 and h.
+    struct RunCoefficients
+    {
+        alignas (32) std::array<float, maxRunLength> cutoff, gain, feedback, inputCutoff, inputGain, halfCutoff, g, inverseResonance, h, resonance;
+    };
+
+    RunCoefficients run;
 };
+
+inline float InternalFilter::noteFor (float level) const noexcept
+{
+    const auto inverseY = 1.0f - y;
+    return juce::jlimit (1.0f, 132.0f,
+                         132.0f + shapedX * (50.0f * y + 50.0f - 12.0f * inverseY + 48.0f * inverseY * level - 132.0f));
+}
+
+inline float InternalFilter::depthFor() const noexcept
+{
+    return shapedX * easeOut (1.0f - y);
+}
 
 inline void InternalFilter::updateCutoff (float mono) noexcept
 {
     const auto clampedMono = juce::jlimit (-1.0f, 1.0f, mono);
     const auto level = envelope.processSample (0, clampedMono);
 
-    const auto inverseY = 1.0f - y;
-    const auto note = juce::jlimit (1.0f, 132.0f,
-                                    132.0f + shapedX * (50.0f * y + 50.0f - 12.0f * inverseY
-                                                        + 48.0f * inverseY * level - 132.0f));
-
     // The signed level term wobbles the cutoff by at most 1.5 Hz at audio rate.
-    const auto cutoff = juce::jmin (cutoffLimit, 1.5f * clampedMono + midiToHz (note));
+    const auto cutoff = juce::jmin (cutoffLimit, 1.5f * clampedMono + midiToHz (noteFor (level)));
 
     inputFilter.setCutoffFrequency (juce::jlimit (20.0f, cutoffLimit, 2.0f * cutoff));
     lowPass.setCutoffFrequency (cutoff / 2.0f);
     highPass.setCutoffFrequency (cutoff / 2.0f);
 
-    for (auto* stage : ladder)
-        stage->setCutoffFrequency (cutoff);
+    for (auto& stage : ladder)
+        stage.setCutoffFrequency (cutoff);
 
-    const auto depth = shapedX * easeOut (inverseY);
-    const auto resonance = 0.707f + 2.5f * depth * depth;
+    const auto depth = depthFor();
+    const auto resonance = resonanceFor (depth);
 
     // Setting an unchanged resonance would only repeat the coefficient update the cutoff just did.
     if (resonance != lowPass.getResonance())
@@ -73,7 +109,7 @@ inline void InternalFilter::updateCutoff (float mono) noexcept
         highPass.setResonance (resonance);
     }
 
-    ladderFeedback = -4.0f * juce::jlimit (-0.245f, 0.9f, depth / 2.0f);
+    ladderFeedback = ladderFeedbackFor (depth);
 }
 
 inline float InternalFilter::processSample (int channel, float input) noexcept
@@ -83,8 +119,8 @@ inline float InternalFilter::processSample (int channel, float input) noexcept
         auto& previous = lastOutput[(size_t) channel];
         auto value = input + ladderFeedback * previous;
 
-        for (auto* stage : ladder)
-            value = stage->processSample (channel, value);
+        for (auto& stage : ladder)
+            value = stage.processSample (channel, value);
 
         previous = value;
         return value;

@@ -11,19 +11,14 @@ int holdPeriodFor (float quotient) noexcept
 
 Phaser::Phaser()
 {
-    for (int i = 0; i < 2; ++i)
-    {
-        auto* stage = stages.add (new juce::dsp::FirstOrderTPTFilter<float>());
-        stage->setType (juce::dsp::FirstOrderTPTFilterType::allpass);
-    }
+    for (auto& stage : stages)
+        stage.setType (FirstOrderFilter::Type::allpass);
 }
 
 void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    lastOutput.resize ((size_t) spec.numChannels);
-
-    for (auto* stage : stages)
-        stage->prepare (spec);
+    for (auto& stage : stages)
+        stage.prepare (spec);
 
     sampleRate = (float) spec.sampleRate;
     reset();
@@ -31,10 +26,10 @@ void Phaser::prepare (const juce::dsp::ProcessSpec& spec)
 
 void Phaser::reset()
 {
-    std::fill (lastOutput.begin(), lastOutput.end(), 0.0f);
+    lastOutput = {};
 
-    for (auto* stage : stages)
-        stage->reset();
+    for (auto& stage : stages)
+        stage.reset();
 
     lfoIncrement = lfoRate / sampleRate;
 
@@ -46,4 +41,64 @@ void Phaser::reset()
 
     holdCounter1 = 0;
     holdCounter2 = 0;
+}
+
+void Phaser::advanceRun (const float* xs, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        x = xs[i];
+        run.cutoff[(size_t) i] = centreNote + noteRange * nextLfo();
+        run.feedback[(size_t) i] = feedbackFor (amount, x);
+        run.wetMix[(size_t) i] = wetMixFor (amount, x);
+    }
+
+    blockmath::midiToHz (run.cutoff.data(), run.cutoff.data(), numFrames);
+    blockmath::onePoleGains (run.cutoff.data(), run.gain.data(), numFrames, stages[0].sampleRate);
+
+    const auto last = (size_t) numFrames - 1;
+
+    for (auto& stage : stages)
+        stage.setCutoffAndGain (run.cutoff[last], run.gain[last]);
+
+    feedback = run.feedback[last];
+    wetMix = run.wetMix[last];
+}
+
+void Phaser::processFrames (float* frames, const float* gains, int numFrames) noexcept
+{
+    auto memory = loadPair (lastOutput.data());
+    auto first = stages[0].loadState(), second = stages[1].loadState();
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto input = loadPair (frames + 2 * i) * splat (gains[i]);
+        const auto gain = splat (run.gain[index]);
+        auto v = input + splat (run.feedback[index]) * memory;
+        v = stages[0].step (v, first, gain);
+        v = stages[1].step (v, second, gain);
+        memory = v;
+        storePair (frames + 2 * i, input + splat (run.wetMix[index]) * (v - input));
+    }
+
+    stages[0].storeState (first);
+    stages[1].storeState (second);
+    storePair (lastOutput.data(), memory);
+}
+
+void Phaser::processFrame (int index, float& left, float& right) noexcept
+{
+    const auto i = (size_t) index;
+
+    for (auto& stage : stages)
+        stage.G = run.gain[i];
+
+    feedback = run.feedback[i];
+    wetMix = run.wetMix[i];
+    left = processSample (0, left);
+    right = processSample (1, right);
 }

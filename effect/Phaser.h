@@ -2,7 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include "ChainFilters.h"
 #include "ChainMath.h"
+
+#include <array>
 
 // Two first-order all-pass stages with feedback, swept by a slow triangle LFO that X blends with two
 // random-hold wanderers.
@@ -19,8 +23,8 @@ public:
     void setX (float newX) noexcept
     {
         x = newX;
-        feedback = amount * x * 0.5f;
-        wetMix = amount * (0.33f * x + 0.67f) * 0.8f;
+        feedback = feedbackFor (amount, x);
+        wetMix = wetMixFor (amount, x);
     }
 
     void setAmount (float newAmount) noexcept
@@ -31,6 +35,67 @@ public:
 
     // Once per sample, before the processSample calls of that sample.
     void advance() noexcept
+    {
+        const auto cutoff = midiToHz (centreNote + noteRange * nextLfo());
+
+        for (auto& stage : stages)
+            stage.setCutoffFrequency (cutoff);
+    }
+
+    float processSample (int channel, float input) noexcept
+    {
+        auto& memory = lastOutput[(size_t) channel];
+        auto v = input + feedback * memory;
+
+        for (auto& stage : stages)
+            v = stage.processSample (channel, v);
+
+        memory = v;
+        return input + wetMix * (v - input);
+    }
+
+    // The LFO, cutoff and mix of every sample of a run, from X of each sample.
+    void advanceRun (const float* xs, int numFrames) noexcept;
+
+    // The phaser over that run, as frames in place, each frame first multiplied by its gain (the
+    // ring modulator's, one per sample).
+    void processFrames (float* frames, const float* gains, int numFrames) noexcept;
+
+    // One frame of that run, for a chain that must go sample by sample.
+    void processFrame (int index, float& left, float& right) noexcept;
+
+    // Per-block flush of the stage states; the feedback memory is left as it is.
+    void snapToZero() noexcept
+    {
+        for (auto& stage : stages)
+            stage.snapToZero();
+    }
+
+    std::array<FirstOrderFilter, 2> stages;
+    std::array<float, 2> lastOutput {};
+    float sampleRate = 48000.0f;
+    float x = 0.0f;
+    float feedback = 0.0f;
+    float wetMix = 0.5f;
+    float amount = 0.0f;
+    float lfoRate = 0.2f;
+    float lfoPhase = 0.0f;
+    float lfoIncrement = 0.0f;
+    int holdPeriod1 = 1;
+    int holdPeriod2 = 1;
+    int holdCounter1 = 0;
+    int holdCounter2 = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hold1, hold2;
+    juce::Random random; // the default constructor seeds it once with setSeedRandomly
+    float centreNote = 63.0f;
+    float noteRange = 27.0f;
+
+private:
+    static float feedbackFor (float amount, float x) noexcept { return amount * x * 0.5f; }
+    static float wetMixFor (float amount, float x) noexcept { return amount * (0.33f * x + 0.67f) * 0.8f; }
+
+    // The LFO of this sample, then on to the next: phase, random holds and their counters.
+    float nextLfo() noexcept
     {
         const auto twiceLfoPhase = 2.0f * lfoPhase;
         const auto triangle = twiceLfoPhase <= 1.0f ? twiceLfoPhase : 2.0f - twiceLfoPhase;
@@ -61,47 +126,13 @@ public:
             setTargetApproximately (hold2, random.nextFloat() * 2.0f - 1.0f);
         }
 
-        const auto cutoff = midiToHz (centreNote + noteRange * lfo);
-
-        for (auto* stage : stages)
-            stage->setCutoffFrequency (cutoff);
+        return lfo;
     }
 
-    float processSample (int channel, float input) noexcept
+    struct RunValues
     {
-        auto& memory = lastOutput[(size_t) channel];
-        auto v = input + feedback * memory;
+        alignas (32) std::array<float, maxRunLength> cutoff, gain, feedback, wetMix;
+    };
 
-        for (auto* stage : stages)
-            v = stage->processSample (channel, v);
-
-        memory = v;
-        return input + wetMix * (v - input);
-    }
-
-    // Per-block flush of the stage states; the feedback memory is left as it is.
-    void snapToZero() noexcept
-    {
-        for (auto* stage : stages)
-            stage->snapToZero();
-    }
-
-    juce::OwnedArray<juce::dsp::FirstOrderTPTFilter<float>> stages;
-    std::vector<float> lastOutput;
-    float sampleRate = 48000.0f;
-    float x = 0.0f;
-    float feedback = 0.0f;
-    float wetMix = 0.5f;
-    float amount = 0.0f;
-    float lfoRate = 0.2f;
-    float lfoPhase = 0.0f;
-    float lfoIncrement = 0.0f;
-    int holdPeriod1 = 1;
-    int holdPeriod2 = 1;
-    int holdCounter1 = 0;
-    int holdCounter2 = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hold1, hold2;
-    juce::Random random; // the default constructor seeds it once with setSeedRandomly
-    float centreNote = 63.0f;
-    float noteRange = 27.0f;
+    RunValues run;
 };

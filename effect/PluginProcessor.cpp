@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 VorblaxProcessor::VorblaxProcessor()
 {
@@ -73,8 +74,6 @@ TysAudioProcessor::TysAudioProcessor()
 
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::sin3dB);
 
-    outputFilters.add (new juce::SingleThreadedIIRFilter());
-    outputFilters.add (new juce::SingleThreadedIIRFilter());
 }
 
 TysAudioProcessor::~TysAudioProcessor() = default;
@@ -94,8 +93,8 @@ void TysAudioProcessor::prepareProcessors (juce::dsp::ProcessSpec& spec)
     feedbackLowPass2.prepare (spec);
 
     // The last gain survives a re-preparation rather than returning to 0 dB.
-    for (auto* filter : outputFilters)
-        filter->setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, outputEqGain));
+    for (auto& filter : outputFilters)
+        filter.setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, outputEqGain));
 
     resetProcessors();
 }
@@ -154,42 +153,44 @@ void TysAudioProcessor::resetProcessors()
     feedbackLowPass1.reset();
     feedbackLowPass2.reset();
 
-    for (auto* filter : outputFilters)
-        filter->reset();
+    for (auto& filter : outputFilters)
+        filter.reset();
+
+    makeupX = eqX = -1.0f;
 }
 
-void TysAudioProcessor::setControlValues (float x, float y)
+namespace
 {
-    distortion.x = x;
-    distortion.injectionAmount = std::max (0.0f, 2.0f * x - 1.0f) * distortion.feedbackGain;
+    bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
+}
 
-    distortion.firstStage.setX (x);
+float TysAudioProcessor::makeupGainFor (float x)
+{
+    if (! sameBits (x, makeupX))
+    {
+        makeupX = x;
 
-    distortion.ringMod.x = x;
-    distortion.ringMod.update();
+        // The constant is 2.33, not 7/3.
+        makeupGain = 3.0f - 2.33f * (1.0f - std::pow (1.0f - x, 16.0f)) + 0.25f * std::pow (x, 4.0f);
+    }
 
-    distortion.phaser.setX (x);
-    distortion.secondStage.setX (x);
-
-    distortion.internalFilter.setControls (easeOut (x), y);
-    distortion.ringMod.y = y;
-
-    // The constant is 2.33, not 7/3.
-    makeupGain = 3.0f - 2.33f * (1.0f - std::pow (1.0f - x, 16.0f)) + 0.25f * std::pow (x, 4.0f);
+    return makeupGain;
 }
 
 void TysAudioProcessor::updateOutputFilters (float x)
 {
-    if (eqUpdateCounter == 0)
+    // The same X gives the same gain, which the filters already have or were found close to.
+    if (eqUpdateCounter == 0 && ! sameBits (x, eqX))
     {
+        eqX = x;
         const auto gain = juce::Decibels::decibelsToGain (-5.0f * std::sqrt (x));
 
         if (! approximatelyEqual (gain, outputEqGain))
         {
             outputEqGain = gain;
 
-            for (auto* filter : outputFilters)
-                filter->setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, gain));
+            for (auto& filter : outputFilters)
+                filter.setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, gain));
         }
     }
 
@@ -201,18 +202,29 @@ void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
     const auto numSamples = static_cast<int> (block.getNumSamples());
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
+
+    for (int start = 0; start < numSamples; start += maxRunLength)
+        processRun (left + start, right + start, start, std::min (maxRunLength, numSamples - start));
+
+    distortion.snapToZero();
+    toneStack.snapToZero();
+    feedbackLowPass1.snapToZero();
+    feedbackLowPass2.snapToZero();
+}
+
+void TysAudioProcessor::takePadValues (int firstSample, int numFrames)
+{
     const auto* modX = modBuffer.getReadPointer (0);
     const auto* modY = modBuffer.getReadPointer (1);
-    auto& injection = distortion.feedbackInjection;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numFrames; ++i)
     {
         float x, y;
 
         if (modEnabled)
         {
             // Each host-rate value of the path is held for oversamplingFactor chain samples.
-            const auto hostSample = i / oversamplingFactor;
+            const auto hostSample = (firstSample + i) / oversamplingFactor;
             x = modX[hostSample];
             y = modY[hostSample];
         }
@@ -222,29 +234,117 @@ void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
             y = ySmoother.getNextValue();
         }
 
-        chainX = x = juce::jlimit (0.0f, 1.0f, x);
-        chainY = y = juce::jlimit (0.0f, 1.0f, y);
+        run.x[(size_t) i] = juce::jlimit (0.0f, 1.0f, x);
+        run.y[(size_t) i] = juce::jlimit (0.0f, 1.0f, y);
+    }
 
-        setControlValues (x, y);
-        updateOutputFilters (x);
+    chainX = run.x[(size_t) numFrames - 1];
+    chainY = run.y[(size_t) numFrames - 1];
+}
 
-        const auto inLeft = left[i];
-        const auto inRight = right[i];
+void TysAudioProcessor::processRun (float* left, float* right, int firstSample, int numFrames)
+{
+    takePadValues (firstSample, numFrames);
 
+    // The control laws of every sample.
+    const auto feedbackGainNow = distortion.feedbackGain;
+    run.injects = false;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+        const auto x = run.x[index];
+        run.shapedX[index] = easeOut (x);
+
+        // Negative feedback settings behave like 0: nothing is injected and the noise stays still.
+        run.injectionAmount[index] = std::max (0.0f, 2.0f * x - 1.0f) * feedbackGainNow;
+        run.injects = run.injects || run.injectionAmount[index] > 0.0f;
+
+        run.xFrames[2 * index] = run.xFrames[2 * index + 1] = x;
+        run.makeupFrames[2 * index] = run.makeupFrames[2 * index + 1] = makeupGainFor (x);
+    }
+
+    const auto last = (size_t) numFrames - 1;
+    distortion.x = run.x[last];
+    distortion.injectionAmount = run.injectionAmount[last];
+    distortion.secondStage.setControls (run.x.data(), numFrames);
+
+    // The dry input: frames, its mono sum and the input level that scales the injection.
+    auto level = distortion.inputEnvelope.yold[0];
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+        run.frames[2 * index] = left[i];
+        run.frames[2 * index + 1] = right[i];
+        run.mono[index] = (left[i] + right[i]) * 0.5f;
+        run.inputLevel[index] = distortion.inputEnvelope.next (level, run.mono[index]);
+    }
+
+    distortion.inputEnvelope.yold[0] = level;
+
+    // Everything that hears only the dry input and the pad runs ahead of the signal.
+    distortion.internalFilter.updateCutoffs (run.mono.data(), run.shapedX.data(), run.y.data(), numFrames);
+    distortion.ringMod.computeGains (run.mono.data(), run.x.data(), run.y.data(), run.ringGain.data(), numFrames);
+    distortion.ringMod.y = run.y[last];
+    distortion.phaser.advanceRun (run.x.data(), numFrames);
+    toneStack.updateRun (numFrames);
+
+    // The first stage sees the clean input: the injection is added after it.
+    auto* frames = run.frames.data();
+    distortion.firstStage.processFrames (run.xFrames.data(), frames, frames, numFrames);
+
+    if (run.injects)
+    {
+        injectAndProcessSerially (numFrames);
+    }
+    else
+    {
+        // No injection: adding its zeros keeps the signs of zeros as they were.
+        for (int j = 0; j < 2 * numFrames; ++j)
+            frames[j] += 0.0f;
+
+        distortion.feedbackInjection[0] = distortion.feedbackInjection[1] = 0.0f;
+
+        distortion.internalFilter.processFrames (frames, numFrames);
+        distortion.phaser.processFrames (frames, run.ringGain.data(), numFrames);
+        distortion.secondStage.processFrames (frames, numFrames);
+        toneStack.processFrames (frames, numFrames);
+
+        for (int j = 0; j < 2 * numFrames; ++j)
+            frames[j] *= run.makeupFrames[(size_t) j];
+
+        tapFeedback (numFrames);
+    }
+
+    applyOutputFilters (numFrames);
+    blockmath::tanh (frames, frames, 2 * numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        left[i] = frames[2 * i];
+        right[i] = frames[2 * i + 1];
+    }
+}
+
+void TysAudioProcessor::injectAndProcessSerially (int numFrames)
+{
+    auto& injection = distortion.feedbackInjection;
+    auto* frames = run.frames.data();
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
         injection[0] = feedbackMemory[0];
         injection[1] = feedbackMemory[1];
 
-        const auto mono = (inLeft + inRight) * 0.5f;
-        const auto inputLevel = distortion.inputEnvelope.processSample (0, mono);
-
-        // Negative feedback settings behave like 0: nothing is injected and the noise stays still.
-        const auto amount = distortion.injectionAmount;
+        const auto amount = run.injectionAmount[index];
 
         if (amount > 0.0f)
         {
             const auto noise = (distortion.noiseSource.nextFloat() - 0.5f) * 3.0f;
             const auto bandNoise = distortion.noiseLowPass.processSample (0, distortion.noiseHighPass.processSample (0, noise));
-            const auto e = std::min (inputLevel, 1.0f);
+            const auto e = std::min (run.inputLevel[index], 1.0f);
             const auto h = (3.0f * e + std::sqrt (e)) / 2.0f;
 
             for (auto& channelInjection : injection)
@@ -255,40 +355,69 @@ void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
             injection[0] = injection[1] = 0.0f;
         }
 
-        auto vLeft = distortion.firstStage.processSample (0, inLeft) + injection[0];
-        auto vRight = distortion.firstStage.processSample (1, inRight) + injection[1];
+        auto vLeft = frames[2 * i] + injection[0];
+        auto vRight = frames[2 * i + 1] + injection[1];
 
-        distortion.internalFilter.updateCutoff (mono);
-        vLeft = distortion.internalFilter.processSample (0, vLeft);
-        vRight = distortion.internalFilter.processSample (1, vRight);
+        distortion.internalFilter.processFrame (i, vLeft, vRight);
 
-        const auto ring = distortion.ringMod.nextGain (mono);
+        const auto ring = run.ringGain[index];
         vLeft *= ring;
         vRight *= ring;
 
-        distortion.phaser.advance();
-        vLeft = distortion.phaser.processSample (0, vLeft);
-        vRight = distortion.phaser.processSample (1, vRight);
+        distortion.phaser.processFrame (i, vLeft, vRight);
+        distortion.secondStage.processFrame (i, vLeft, vRight);
+        toneStack.processFrame (i, vLeft, vRight);
 
-        vLeft = distortion.secondStage.processSample (0, vLeft);
-        vRight = distortion.secondStage.processSample (1, vRight);
-
-        toneStack.updateTone();
-        vLeft = toneStack.processSample (0, vLeft) * makeupGain;
-        vRight = toneStack.processSample (1, vRight) * makeupGain;
+        vLeft *= run.makeupFrames[2 * index];
+        vRight *= run.makeupFrames[2 * index];
 
         // The feedback loop is exactly one sample long: this tap enters the next sample's injection.
         feedbackMemory[0] = feedbackLowPass2.processSample (0, feedbackLowPass1.processSample (0, vLeft));
         feedbackMemory[1] = feedbackLowPass2.processSample (1, feedbackLowPass1.processSample (1, vRight));
 
-        left[i] = std::tanh (outputFilters.getUnchecked (0)->processSingleSampleRaw (vLeft));
-        right[i] = std::tanh (outputFilters.getUnchecked (1)->processSingleSampleRaw (vRight));
+        frames[2 * i] = vLeft;
+        frames[2 * i + 1] = vRight;
+    }
+}
+
+void TysAudioProcessor::tapFeedback (int numFrames)
+{
+    const auto* frames = run.frames.data();
+    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
+    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
+    auto tap = loadPair (feedbackMemory);
+
+    for (int i = 0; i < numFrames; ++i)
+        tap = feedbackLowPass2.step (feedbackLowPass1.step (loadPair (frames + 2 * i), first, firstGain), second, secondGain);
+
+    feedbackLowPass1.storeState (first);
+    feedbackLowPass2.storeState (second);
+    storePair (feedbackMemory, tap);
+}
+
+void TysAudioProcessor::applyOutputFilters (int numFrames)
+{
+    auto* frames = run.frames.data();
+    auto& leftFilter = outputFilters[0];
+    auto& rightFilter = outputFilters[1];
+    auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
+    auto coefficients = leftFilter.pairCoefficients();
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto gainBefore = outputEqGain;
+        updateOutputFilters (run.x[(size_t) i]);
+
+        if (outputEqGain != gainBefore)
+            coefficients = leftFilter.pairCoefficients();
+
+        storePair (frames + 2 * i, BiquadFilter::step (loadPair (frames + 2 * i), s1, s2, coefficients));
     }
 
-    distortion.snapToZero();
-    toneStack.snapToZero();
-    feedbackLowPass1.snapToZero();
-    feedbackLowPass2.snapToZero();
+    leftFilter.v1 = leftOf (s1);
+    rightFilter.v1 = rightOf (s1);
+    leftFilter.v2 = leftOf (s2);
+    rightFilter.v2 = rightOf (s2);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

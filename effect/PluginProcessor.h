@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessorBase.h"
 
+#include "ChainFilters.h"
 #include "DistFirstStage.h"
 #include "DistSecondStage.h"
 #include "InternalFilter.h"
@@ -9,6 +10,7 @@
 #include "RingModulator.h"
 #include "ToneStack.h"
 
+#include <array>
 #include <vector>
 
 // The distortion core: feedback-and-noise injection around the first stage, the envelope filter,
@@ -29,9 +31,9 @@ public:
     float x = 0.5f;
     float feedbackGain = 0.0f;
     int driveMode = 0;
-    juce::dsp::BallisticsFilter<float> inputEnvelope;
-    juce::dsp::FirstOrderTPTFilter<float> noiseHighPass;
-    juce::dsp::FirstOrderTPTFilter<float> noiseLowPass;
+    BallisticsFollower inputEnvelope;
+    FirstOrderFilter noiseHighPass;
+    FirstOrderFilter noiseLowPass;
     juce::Random noiseSource;
     DistFirstStage firstStage;
     InternalFilter internalFilter;
@@ -69,20 +71,44 @@ public:
     float feedbackMemory[2] {};
     VorblaxProcessor distortion;
     ToneStack toneStack;
-    juce::dsp::FirstOrderTPTFilter<float> feedbackLowPass1;
-    juce::dsp::FirstOrderTPTFilter<float> feedbackLowPass2;
-    juce::OwnedArray<juce::SingleThreadedIIRFilter> outputFilters;
+    FirstOrderFilter feedbackLowPass1;
+    FirstOrderFilter feedbackLowPass2;
+    std::array<BiquadFilter, 2> outputFilters;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> xSmoother { 0.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ySmoother { 0.0f };
     double chainSampleRate = 48000.0;
 
-    // The per-sample control work ahead of the audio: the values derived from X and Y, then the
-    // output peak filter, which follows X every eqUpdatePeriod samples. Public so that their cost
-    // can be measured alone.
-    void setControlValues (float x, float y);
+private:
+    // The chain over a run of at most maxRunLength samples of the block, which starts at sample
+    // firstSample of it: first everything that depends only on the pad, the dry input and the
+    // chain's own generators, then the audio, stage by stage over the whole run while no sample of
+    // it injects feedback, else sample by sample, since the feedback loop is one sample long.
+    void processRun (float* left, float* right, int firstSample, int numFrames);
+    void takePadValues (int firstSample, int numFrames);
+    void injectAndProcessSerially (int numFrames);
+    void tapFeedback (int numFrames);
+    void applyOutputFilters (int numFrames);
+
+    // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
+    // when the gain moved).
     void updateOutputFilters (float x);
 
-private:
+    float makeupGainFor (float x);
+
+    // Each sample's values of the current run; frames hold left and right side by side.
+    struct Run
+    {
+        alignas (32) std::array<float, 2 * maxRunLength> frames, xFrames, makeupFrames;
+        alignas (32) std::array<float, maxRunLength> x, y, shapedX, mono, inputLevel, injectionAmount, ringGain;
+        bool injects = false;
+    };
+
+    Run run;
+
+    // The X last seen by the laws that depend on X alone, so that they run only when it moves.
+    float makeupX = -1.0f;
+    float eqX = -1.0f;
+
     // The effect parameters' values, looked up once: a lookup by ID on the audio thread would
     // build strings.
     struct EffectParameterValues

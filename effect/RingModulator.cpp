@@ -1,8 +1,10 @@
 #include "RingModulator.h"
 
+#include <cstring>
+
 DirtyRingMod::DirtyRingMod()
 {
-    envelope.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
+    envelope.setLevelCalculationType (BallisticsFollower::LevelCalculationType::peak);
     envelope.setAttackTime (1.0f);
     envelope.setReleaseTime (500.0f);
 }
@@ -24,4 +26,49 @@ void DirtyRingMod::reset()
     depth.reset ((int) std::floor (0.1 * sampleRate));
     envelope.reset();
     phase = 0.0f;
+}
+
+void DirtyRingMod::computeGains (const float* mono, const float* xs, const float* ys, float* gains, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+
+    auto level = envelope.yold[0];
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        y = ys[i];
+        notes[(size_t) i] = noteFor (envelope.next (level, mono[i]));
+    }
+
+    envelope.yold[0] = level;
+
+    // Frequencies into gains, sharpness into the tanh's argument, phases sample by sample.
+    blockmath::midiToHz (notes.data(), gains, numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        frequency = frequencyOf (gains[i], mono[i]);
+        sharpness[(size_t) i] = sharpnessFor (frequency);
+        phases[(size_t) i] = phase;
+        advancePhase();
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+        sharpness[(size_t) i] = sharpness[(size_t) i] * std::sin (phases[(size_t) i]);
+
+    blockmath::tanh (sharpness.data(), sharpness.data(), numFrames);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        // The depth follows X only where X moved: the same X gives the same target.
+        if (std::memcmp (&xs[i], &x, sizeof x) != 0)
+        {
+            x = xs[i];
+            update();
+        }
+
+        modulator = 0.5f + 0.5f * sharpness[(size_t) i];
+        gains[i] = gainFor (depth.getNextValue());
+    }
 }

@@ -2,7 +2,11 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include "ChainFilters.h"
 #include "ChainMath.h"
+
+#include <array>
 
 // Multiplies the signal by a unipolar modulator: a sine pushed through tanh, square-like at low
 // frequencies and a soft sine at high ones. Y and the input level set the frequency, X the depth.
@@ -24,30 +28,17 @@ public:
     float nextGain (float mono) noexcept
     {
         const auto env = envelope.processSample (0, mono);
-        const auto note = 50.0f * (y + 1.0f) + 12.0f * (1.0f - y) + 24.0f * (1.0f - y) * env;
-
-        frequency = juce::jlimit (20.0f, 16000.0f, (midiToHz (note) + mono) * 0.25f);
-
-        // Fewer harmonics as the frequency rises, so the near-square wave stays clear of aliasing.
-        const auto k = std::min (30.0f, sampleRate * 0.25f * 1.5708f / (std::log10 (frequency) * frequency));
-        modulator = 0.5f + 0.5f * std::tanh (k * std::sin (phase));
-
-        constexpr auto twoPi = 6.28318548f;
-        phaseIncrement = frequency * twoPi * inverseSampleRate;
-        phase += phaseIncrement;
-
-        if (phase >= twoPi)
-            phase -= twoPi;
-
-        const auto dep = depth.getNextValue();
-
-        if (approximatelyEqual (dep, 0.0f))
-            return 1.0f;
-
-        return modulator * dep + (1.0f - dep);
+        frequency = frequencyFor (env, mono);
+        modulator = 0.5f + 0.5f * blockmath::tanh (sharpnessFor (frequency) * std::sin (phase));
+        advancePhase();
+        return gainFor (depth.getNextValue());
     }
 
-    juce::dsp::BallisticsFilter<float> envelope;
+    // The gains of a run of samples, from the dry mono input and X and Y of each sample; only the
+    // dry input reaches the modulator, so it runs ahead of the signal.
+    void computeGains (const float* mono, const float* xs, const float* ys, float* gains, int numFrames) noexcept;
+
+    BallisticsFollower envelope;
     bool enabled = true;
     float x = 0.0f;
     float y = 0.5f;
@@ -58,4 +49,40 @@ public:
     float modulator = 0.0f;
     float phaseIncrement = 0.01f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth;
+
+private:
+    float noteFor (float env) const noexcept
+    {
+        return 50.0f * (y + 1.0f) + 12.0f * (1.0f - y) + 24.0f * (1.0f - y) * env;
+    }
+
+    static float frequencyOf (float hz, float mono) noexcept { return juce::jlimit (20.0f, 16000.0f, (hz + mono) * 0.25f); }
+
+    float frequencyFor (float env, float mono) const noexcept { return frequencyOf (midiToHz (noteFor (env)), mono); }
+
+    // Fewer harmonics as the frequency rises, so the near-square wave stays clear of aliasing.
+    float sharpnessFor (float f) const noexcept
+    {
+        return std::min (30.0f, sampleRate * 0.25f * 1.5708f / (std::log10 (f) * f));
+    }
+
+    void advancePhase() noexcept
+    {
+        constexpr auto twoPi = 6.28318548f;
+        phaseIncrement = frequency * twoPi * inverseSampleRate;
+        phase += phaseIncrement;
+
+        if (phase >= twoPi)
+            phase -= twoPi;
+    }
+
+    float gainFor (float dep) const noexcept
+    {
+        if (approximatelyEqual (dep, 0.0f))
+            return 1.0f;
+
+        return modulator * dep + (1.0f - dep);
+    }
+
+    alignas (32) std::array<float, maxRunLength> notes, sharpness, phases;
 };

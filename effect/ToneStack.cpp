@@ -2,14 +2,14 @@
 
 ToneStack::ToneStack()
 {
-    lowFilter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
-    highFilter.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+    lowFilter.setType (FirstOrderFilter::Type::lowpass);
+    highFilter.setType (FirstOrderFilter::Type::highpass);
 
-    bassFilter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    bassFilter.setType (FirstOrderFilter::Type::lowpass);
     bassFilter.setCutoffFrequency (75.0f);
-    lowMidFilter.setType (juce::dsp::FirstOrderTPTFilterType::lowpass);
+    lowMidFilter.setType (FirstOrderFilter::Type::lowpass);
     lowMidFilter.setCutoffFrequency (750.0f);
-    presenceFilter.setType (juce::dsp::FirstOrderTPTFilterType::highpass);
+    presenceFilter.setType (FirstOrderFilter::Type::highpass);
     presenceFilter.setCutoffFrequency (3000.0f);
 
     applyToneLaws();
@@ -79,13 +79,29 @@ void ToneStack::updateTone() noexcept
     applyToneLaws();
 }
 
+void ToneStack::updateRun (int numFrames) noexcept
+{
+    rampFrames = 0;
+
+    while (rampFrames < numFrames && toneSmoother.isSmoothing())
+    {
+        updateTone();
+        const auto i = (size_t) rampFrames++;
+        run.lowG[i] = lowFilter.G;
+        run.highG[i] = highFilter.G;
+        run.lowGain[i] = lowGain;
+        run.highGain[i] = highGain;
+        run.blendGain[i] = blendGain;
+        run.presenceGain[i] = presenceGain;
+    }
+}
+
 float ToneStack::processSample (int channel, float input) noexcept
 {
     if (simpleMode)
         return lowFilter.processSample (channel, input) * lowGain
              + highFilter.processSample (channel, input) * highGain;
 
-    // The shelves' locks only guard coefficient changes and resets off the audio thread.
     auto& shelf = channel == 0 ? shelfLeft : shelfRight;
     const auto u = shelf.processSingleSampleRaw (input);
     const auto a = lowMidFilter.processSample (channel, u);
@@ -93,6 +109,73 @@ float ToneStack::processSample (int channel, float input) noexcept
     const auto p = presenceFilter.processSample (channel, u);
 
     return 0.75f * (blendGain * (0.33f * (u - a) + 1.5f * (b + a)) + presenceGain * p);
+}
+
+void ToneStack::processFrames (float* frames, int numFrames) noexcept
+{
+    // Frames of the ramp take their own values, the rest the values it ended on.
+    auto valueAt = [this] (const std::array<float, maxRunLength>& values, float held, int i)
+    {
+        return splat (i < rampFrames ? values[(size_t) i] : held);
+    };
+
+    if (simpleMode)
+    {
+        auto lowState = lowFilter.loadState(), highState = highFilter.loadState();
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto input = loadPair (frames + 2 * i);
+            const auto low = lowFilter.step (input, lowState, valueAt (run.lowG, lowFilter.G, i));
+            const auto high = highFilter.step (input, highState, valueAt (run.highG, highFilter.G, i));
+            storePair (frames + 2 * i, low * valueAt (run.lowGain, lowGain, i) + high * valueAt (run.highGain, highGain, i));
+        }
+
+        lowFilter.storeState (lowState);
+        highFilter.storeState (highState);
+        return;
+    }
+
+    auto shelf1 = pairOf (shelfLeft.v1, shelfRight.v1), shelf2 = pairOf (shelfLeft.v2, shelfRight.v2);
+    const auto shelfCoefficients = shelfLeft.pairCoefficients();
+    auto lowMidState = lowMidFilter.loadState(), bassState = bassFilter.loadState(), presenceState = presenceFilter.loadState();
+    const auto lowMidGain = splat (lowMidFilter.G), bassGain = splat (bassFilter.G), presenceG = splat (presenceFilter.G);
+    const auto threeQuarters = splat (0.75f), third = splat (0.33f), oneAndAHalf = splat (1.5f);
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto u = BiquadFilter::step (loadPair (frames + 2 * i), shelf1, shelf2, shelfCoefficients);
+        const auto a = lowMidFilter.step (u, lowMidState, lowMidGain);
+        const auto b = bassFilter.step (u, bassState, bassGain);
+        const auto p = presenceFilter.step (u, presenceState, presenceG);
+        const auto blend = valueAt (run.blendGain, blendGain, i), presence = valueAt (run.presenceGain, presenceGain, i);
+        storePair (frames + 2 * i, threeQuarters * (blend * (third * (u - a) + oneAndAHalf * (b + a)) + presence * p));
+    }
+
+    shelfLeft.v1 = leftOf (shelf1);
+    shelfRight.v1 = rightOf (shelf1);
+    shelfLeft.v2 = leftOf (shelf2);
+    shelfRight.v2 = rightOf (shelf2);
+    lowMidFilter.storeState (lowMidState);
+    bassFilter.storeState (bassState);
+    presenceFilter.storeState (presenceState);
+}
+
+void ToneStack::processFrame (int index, float& left, float& right) noexcept
+{
+    if (index < rampFrames)
+    {
+        const auto i = (size_t) index;
+        lowFilter.G = run.lowG[i];
+        highFilter.G = run.highG[i];
+        lowGain = run.lowGain[i];
+        highGain = run.highGain[i];
+        blendGain = run.blendGain[i];
+        presenceGain = run.presenceGain[i];
+    }
+
+    left = processSample (0, left);
+    right = processSample (1, right);
 }
 
 void ToneStack::setTone (float newTone) noexcept

@@ -3,7 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ChainFilters.h"
 #include "ChainMath.h"
+
+#include <array>
 
 // The last tone shaping of the chain, driven by the "tone" knob (t in 0..1). Blaster mode runs a fixed
 // high shelf into a three-band blend; Crusher and Nuke (simple mode) crossfade a one-pole low-pass
@@ -21,18 +24,27 @@ public:
     void updateTone() noexcept;
     float processSample (int channel, float input) noexcept;
 
+    // updateTone for every sample of a run, keeping each sample's values.
+    void updateRun (int numFrames) noexcept;
+
+    // The tone stack over that run, as frames in place.
+    void processFrames (float* frames, int numFrames) noexcept;
+
+    // One frame of that run, for a chain that must go sample by sample.
+    void processFrame (int index, float& left, float& right) noexcept;
+
     void setTone (float newTone) noexcept;
     void setSimpleMode (bool shouldBeSimple) noexcept;
 
     // Flushes tiny states of the five first-order filters; the chain calls it after every block.
     void snapToZero() noexcept;
 
-    juce::IIRFilter shelfLeft, shelfRight;
-    juce::dsp::FirstOrderTPTFilter<float> lowFilter;
-    juce::dsp::FirstOrderTPTFilter<float> highFilter;
-    juce::dsp::FirstOrderTPTFilter<float> bassFilter;
-    juce::dsp::FirstOrderTPTFilter<float> lowMidFilter;
-    juce::dsp::FirstOrderTPTFilter<float> presenceFilter;
+    BiquadFilter shelfLeft, shelfRight;
+    FirstOrderFilter lowFilter;
+    FirstOrderFilter highFilter;
+    FirstOrderFilter bassFilter;
+    FirstOrderFilter lowMidFilter;
+    FirstOrderFilter presenceFilter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> toneSmoother { 0.5f };
     float toneValue = 0.5f;
     float lowCutoff = 0.0f, highCutoff = 0.0f;
@@ -49,4 +61,14 @@ public:
 
 private:
     void applyToneLaws() noexcept;
+
+    // Each sample's values while the tone moves; rampFrames of the run have their own, the rest
+    // keep the values the ramp ended on.
+    struct RunValues
+    {
+        alignas (32) std::array<float, maxRunLength> lowG, highG, lowGain, highGain, blendGain, presenceGain;
+    };
+
+    RunValues run;
+    int rampFrames = 0;
 };

@@ -33,8 +33,8 @@ void settle (InternalFilter& filter, float shapedX, float y, float mono, int sam
 
 void expectLadderCutoffsEqual (const InternalFilter& filter, float expected)
 {
-    for (auto* stage : filter.ladder)
-        EXPECT_EQ (stage->getCutoffFrequency(), expected);
+    for (auto& stage : filter.ladder)
+        EXPECT_EQ (stage.getCutoffFrequency(), expected);
 }
 
 // Deterministic white noise in -amplitude..amplitude.
@@ -55,8 +55,8 @@ TEST (InternalFilterConstruction, StartsWithFourLowPassLadderStagesAndTheListedD
 
     ASSERT_EQ (filter.ladder.size(), 4);
 
-    for (auto* stage : filter.ladder)
-        EXPECT_EQ (stage->getType(), juce::dsp::FirstOrderTPTFilterType::lowpass);
+    for (auto& stage : filter.ladder)
+        EXPECT_EQ (stage.getType(), juce::dsp::FirstOrderTPTFilterType::lowpass);
 
     EXPECT_EQ (filter.inputFilter.getType(), juce::dsp::FirstOrderTPTFilterType::lowpass);
     EXPECT_EQ (filter.lowPass.getType(), juce::dsp::StateVariableTPTFilterType::lowpass);
@@ -66,7 +66,7 @@ TEST (InternalFilterConstruction, StartsWithFourLowPassLadderStagesAndTheListedD
     EXPECT_EQ (filter.cutoffLimit, 18000.0f);
 
     prepareAt (filter, 96000.0);
-    EXPECT_EQ (filter.lastOutput, std::vector<float> (2, 0.0f));
+    EXPECT_EQ (filter.lastOutput, (std::array<float, 2> {}));
 }
 
 TEST (InternalFilterControlLaw, CutoffResonanceAndFeedbackFollowPadAndLevel)
@@ -101,7 +101,7 @@ TEST (InternalFilterControlLaw, CutoffResonanceAndFeedbackFollowPadAndLevel)
         settle (filter, c.shapedX, c.y, c.mono);
 
         const auto expectedCutoff = noteToHz (c.note) + 1.5 * c.mono;
-        const auto cutoff = filter.ladder[0]->getCutoffFrequency();
+        const auto cutoff = filter.ladder[0].getCutoffFrequency();
 
         EXPECT_NEAR (cutoff, expectedCutoff, expectedCutoff * 1.0e-5);
         expectLadderCutoffsEqual (filter, cutoff);
@@ -138,8 +138,8 @@ TEST (InternalFilterControlLaw, CutoffLimitFollowsTheChainRate)
         settle (filter, 0.0f, 0.0f, 1.0f, 1);
 
         const auto expected = juce::jmin (c.limit, 16744.04f + 1.5f);
-        EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), expected, 0.02f);
-        EXPECT_LE (filter.ladder[0]->getCutoffFrequency(), c.limit);
+        EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), expected, 0.02f);
+        EXPECT_LE (filter.ladder[0].getCutoffFrequency(), c.limit);
         EXPECT_EQ (filter.inputFilter.getCutoffFrequency(), c.limit);
         EXPECT_LE (filter.lowPass.getCutoffFrequency(), c.limit / 2.0f);
     }
@@ -167,7 +167,7 @@ TEST (InternalFilterControlLaw, LoudInputActsLikeFullScaleForLevelAndWobble)
             loud.updateCutoff (burst (i, 7.5f));
             fullScale.updateCutoff (burst (i, 1.0f));
 
-            ASSERT_EQ (loud.ladder[0]->getCutoffFrequency(), fullScale.ladder[0]->getCutoffFrequency()) << "sample " << i;
+            ASSERT_EQ (loud.ladder[0].getCutoffFrequency(), fullScale.ladder[0].getCutoffFrequency()) << "sample " << i;
             ASSERT_EQ (loud.inputFilter.getCutoffFrequency(), fullScale.inputFilter.getCutoffFrequency());
         }
     }
@@ -175,9 +175,9 @@ TEST (InternalFilterControlLaw, LoudInputActsLikeFullScaleForLevelAndWobble)
     InternalFilter filter;
     prepareAt (filter, 48000.0);
     settle (filter, 0.0f, 0.5f, 40.0f, 1);
-    EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), 16744.04f + 1.5f, 0.02f);
+    EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), 16744.04f + 1.5f, 0.02f);
     settle (filter, 0.0f, 0.5f, -40.0f, 1);
-    EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), 16744.04f - 1.5f, 0.02f);
+    EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), 16744.04f - 1.5f, 0.02f);
 }
 
 TEST (InternalFilterControlLaw, LevelFollowerReleasesOverHalfASecond)
@@ -187,15 +187,15 @@ TEST (InternalFilterControlLaw, LevelFollowerReleasesOverHalfASecond)
     InternalFilter filter;
     prepareAt (filter, 48000.0);
     settle (filter, 1.0f, 0.0f, 1.0f);
-    EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), noteToHz (86.0) + 1.5, 0.02);
+    EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), noteToHz (86.0) + 1.5, 0.02);
 
     settle (filter, 1.0f, 0.0f, 0.0f, 2400);
     const auto level = std::exp (-juce::MathConstants<double>::twoPi * 2400.0 / 48000.0 / 0.5);
     const auto expected = noteToHz (38.0 + 48.0 * level);
-    EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), expected, expected * 1.0e-3);
+    EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), expected, expected * 1.0e-3);
 
     settle (filter, 1.0f, 0.0f, 0.0f, 96000);
-    EXPECT_NEAR (filter.ladder[0]->getCutoffFrequency(), noteToHz (38.0), 0.01);
+    EXPECT_NEAR (filter.ladder[0].getCutoffFrequency(), noteToHz (38.0), 0.01);
 }
 
 TEST (InternalFilterResponse, DcGainOfEachForm)
@@ -295,7 +295,7 @@ TEST (InternalFilterResponse, NukeFeedbackActsOneSampleLate)
         outputs[1][i] = withoutFeedback.processSample (0, input);
     }
 
-    const auto g = (float) std::tan (juce::MathConstants<double>::pi * withFeedback.ladder[0]->getCutoffFrequency() / 48000.0);
+    const auto g = (float) std::tan (juce::MathConstants<double>::pi * withFeedback.ladder[0].getCutoffFrequency() / 48000.0);
     const auto stageGain = g / (1.0f + g);
     const auto first = stageGain * stageGain * stageGain * stageGain;
 
@@ -337,7 +337,7 @@ TEST (InternalFilterModes, ResetOnEveryModeSwitchStartsLikeAFreshFilter)
 
         filter.driveMode = mode;
         filter.reset();
-        EXPECT_EQ (filter.lastOutput, std::vector<float> (2, 0.0f));
+        EXPECT_EQ (filter.lastOutput, (std::array<float, 2> {}));
 
         InternalFilter fresh;
         prepareAt (fresh, 96000.0);
@@ -469,9 +469,9 @@ TEST_P (InternalFilterStability, StaysFiniteAndBoundedWithExtremeControls)
 
                 filter.updateCutoff (loud ? dry.next() : 0.0f);
 
-                ASSERT_LE (filter.ladder[0]->getCutoffFrequency(), filter.cutoffLimit);
+                ASSERT_LE (filter.ladder[0].getCutoffFrequency(), filter.cutoffLimit);
                 ASSERT_LT (filter.inputFilter.getCutoffFrequency(), nyquist);
-                ASSERT_GT (filter.ladder[0]->getCutoffFrequency(), 0.0f);
+                ASSERT_GT (filter.ladder[0].getCutoffFrequency(), 0.0f);
 
                 const auto left = filter.processSample (0, loud ? input.next() : 0.0f);
                 const auto right = filter.processSample (1, loud ? input.next() : 0.0f);

@@ -13,7 +13,7 @@ juce::dsp::ProcessSpec specAt (double sampleRate)
 
 float cutoffOf (const Phaser& phaser)
 {
-    return phaser.stages[0]->getCutoffFrequency();
+    return phaser.stages[0].getCutoffFrequency();
 }
 
 class PhaserTest : public ::testing::Test
@@ -206,7 +206,7 @@ TEST_F (PhaserTest, PlainTriangleSweepsFiveSecondsPerCycleAtXZero)
     {
         phaser.advance();
         const auto cutoff = cutoffOf (phaser);
-        ASSERT_EQ (phaser.stages[1]->getCutoffFrequency(), cutoff);
+        ASSERT_EQ (phaser.stages[1].getCutoffFrequency(), cutoff);
 
         if (cutoff > peakHz)
         {

@@ -139,20 +139,9 @@ namespace
         return sum;
     }
 
-    // juce::IIRFilter's copy constructor drops the state, so its two state variables are read directly.
-    template <typename Mutex>
-    struct IIRStateReader : juce::IIRFilterBase<Mutex>
+    float residualOf (const BiquadFilter& filter)
     {
-        static float stateOf (const juce::IIRFilterBase<Mutex>& filter)
-        {
-            return std::abs (filter.*(&IIRStateReader::v1)) + std::abs (filter.*(&IIRStateReader::v2));
-        }
-    };
-
-    template <typename Mutex>
-    float residualOf (const juce::IIRFilterBase<Mutex>& filter)
-    {
-        return IIRStateReader<Mutex>::stateOf (filter);
+        return std::abs (filter.v1) + std::abs (filter.v2);
     }
 
     using Snapshot = std::map<std::string, float>;
@@ -171,8 +160,8 @@ namespace
         s["envelopeFilter.lowPass"] = residualOf (filter.lowPass, 2);
         s["envelopeFilter.highPass"] = residualOf (filter.highPass, 2);
 
-        for (int i = 0; i < filter.ladder.size(); ++i)
-            s["envelopeFilter.ladder" + std::to_string (i)] = residualOf (*filter.ladder[i], 2);
+        for (int i = 0; i < (int) filter.ladder.size(); ++i)
+            s["envelopeFilter.ladder" + std::to_string (i)] = residualOf (filter.ladder[(size_t) i], 2);
 
         s["envelopeFilter.lastOutput"] = std::abs (filter.lastOutput[0]) + std::abs (filter.lastOutput[1]);
         s["secondStage.crushFilter"] = residualOf (second.crushFilter, 2);
@@ -193,8 +182,8 @@ namespace
         s["ringMod.envelope"] = residualOf (core.ringMod.envelope, 1);
         s["ringMod.phase"] = core.ringMod.phase;
         s["ringMod.depth"] = core.ringMod.depth.getCurrentValue();
-        s["phaser.stage0"] = residualOf (*core.phaser.stages[0], 2);
-        s["phaser.stage1"] = residualOf (*core.phaser.stages[1], 2);
+        s["phaser.stage0"] = residualOf (core.phaser.stages[0], 2);
+        s["phaser.stage1"] = residualOf (core.phaser.stages[1], 2);
         s["phaser.lastOutput"] = std::abs (core.phaser.lastOutput[0]) + std::abs (core.phaser.lastOutput[1]);
         s["phaser.lfoPhase"] = core.phaser.lfoPhase;
         s["phaser.holdCounter1"] = (float) core.phaser.holdCounter1;
@@ -206,8 +195,8 @@ namespace
         s["feedbackLowPass1"] = residualOf (processor.feedbackLowPass1, 2);
         s["feedbackLowPass2"] = residualOf (processor.feedbackLowPass2, 2);
         s["feedbackMemory"] = std::abs (processor.feedbackMemory[0]) + std::abs (processor.feedbackMemory[1]);
-        s["outputFilter0"] = residualOf (*processor.outputFilters[0]);
-        s["outputFilter1"] = residualOf (*processor.outputFilters[1]);
+        s["outputFilter0"] = residualOf (processor.outputFilters[0]);
+        s["outputFilter1"] = residualOf (processor.outputFilters[1]);
         s["outputEqGain"] = processor.outputEqGain;
         s["eqUpdateCounter"] = (float) processor.eqUpdateCounter;
         s["xSmoother"] = processor.xSmoother.getCurrentValue();
@@ -228,8 +217,8 @@ namespace
             filter.lowPass.processSample (channel, 0.25f);
             filter.highPass.processSample (channel, 0.25f);
 
-            for (auto* stage : filter.ladder)
-                stage->processSample (channel, 0.25f);
+            for (auto& stage : filter.ladder)
+                stage.processSample (channel, 0.25f);
 
             filter.lastOutput[(size_t) channel] = 0.1f;
             processor.distortion.secondStage.crushFilter.processSample (channel, 0.25f);
@@ -317,19 +306,19 @@ TEST (ProductProcessorChain, OutputFilterIsFlatAtZeroXAndCutsFiveDecibelsAt400Hz
 
     runChain (processor, 0.0f, 0.5f, 16);
 
-    for (auto* filter : processor.outputFilters)
+    for (const auto& filter : processor.outputFilters)
         for (auto frequency : { 20.0, 400.0, 5000.0, 20000.0 })
-            EXPECT_NEAR (magnitudeAt (filter->getCoefficients(), frequency, rate), 1.0, 1.0e-6) << frequency << " Hz";
+            EXPECT_NEAR (magnitudeAt (filter.getCoefficients(), frequency, rate), 1.0, 1.0e-6) << frequency << " Hz";
 
     runChain (processor, 1.0f, 0.5f, 16);
 
     EXPECT_FLOAT_EQ (processor.outputEqGain, 0.5623413f);
 
-    for (auto* filter : processor.outputFilters)
+    for (const auto& filter : processor.outputFilters)
     {
-        EXPECT_NEAR (magnitudeAt (filter->getCoefficients(), 400.0, rate), 0.5623, 1.0e-4);
-        EXPECT_NEAR (magnitudeAt (filter->getCoefficients(), 20.0, rate), 1.0, 0.01);
-        EXPECT_NEAR (magnitudeAt (filter->getCoefficients(), 20000.0, rate), 1.0, 0.01);
+        EXPECT_NEAR (magnitudeAt (filter.getCoefficients(), 400.0, rate), 0.5623, 1.0e-4);
+        EXPECT_NEAR (magnitudeAt (filter.getCoefficients(), 20.0, rate), 1.0, 0.01);
+        EXPECT_NEAR (magnitudeAt (filter.getCoefficients(), 20000.0, rate), 1.0, 0.01);
     }
 }
 
@@ -462,11 +451,11 @@ TEST (ProductProcessorChain, OutputFiltersKeepTheirLastGainAcrossOversamplerRebu
     {
         EXPECT_EQ (processor.outputEqGain, cut);
 
-        for (auto* filter : processor.outputFilters)
+        for (const auto& filter : processor.outputFilters)
         {
-            expectSameCoefficients (filter->getCoefficients(),
+            expectSameCoefficients (filter.getCoefficients(),
                                     juce::IIRCoefficients::makePeakFilter (processor.chainSampleRate, 400.0, 1.0, cut));
-            EXPECT_NEAR (magnitudeAt (filter->getCoefficients(), 400.0, processor.chainSampleRate), 0.5623, 1.0e-4);
+            EXPECT_NEAR (magnitudeAt (filter.getCoefficients(), 400.0, processor.chainSampleRate), 0.5623, 1.0e-4);
         }
     };
 
@@ -783,11 +772,11 @@ namespace
             filter.lowPass.snapToZero();
             filter.highPass.snapToZero();
 
-            for (auto* stage : filter.ladder)
-                stage->snapToZero();
+            for (auto& stage : filter.ladder)
+                stage.snapToZero();
 
-            for (auto* stage : core.phaser.stages)
-                stage->snapToZero();
+            for (auto& stage : core.phaser.stages)
+                stage.snapToZero();
 
             auto& second = core.secondStage;
 
@@ -801,8 +790,8 @@ namespace
 
         VorblaxProcessor core;
         ToneStack tone;
-        juce::dsp::FirstOrderTPTFilter<float> tapLowPass1, tapLowPass2;
-        juce::SingleThreadedIIRFilter eq[2];
+        FirstOrderFilter tapLowPass1, tapLowPass2;
+        BiquadFilter eq[2];
         float memory[2] {};
         float eqGain = 1.0f;
         int eqCounter = 0;

@@ -1,0 +1,99 @@
+#include "BlockMath.h"
+
+#include "BlockMathDispatch.h"
+#include "ChainMath.h"
+
+#include <cmath>
+
+#if defined(_MSC_VER) && ! defined(__clang__)
+ #include <intrin.h>
+#endif
+
+namespace
+{
+    float midiToHzOfOne (float note) { return midiToHz (note); }
+
+    float tanOfOneCutoff (float cutoff, double sampleRate)
+    {
+        return (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
+    }
+
+    bool processorHasAvx2() noexcept
+    {
+#if defined(_MSC_VER) && ! defined(__clang__)
+        int registers[4];
+        __cpuid (registers, 1);
+        const auto osSavesAvx = (registers[2] & (1 << 27)) != 0 && (registers[2] & (1 << 28)) != 0
+                             && (_xgetbv (0) & 6) == 6;
+        __cpuidex (registers, 7, 0);
+        return osSavesAvx && (registers[1] & (1 << 5)) != 0;
+#else
+        // Also checks that the operating system saves the AVX registers.
+        return __builtin_cpu_supports ("avx2");
+#endif
+    }
+
+    const blockmath::Kernels* kernelsFor (blockmath::InstructionSet set) noexcept
+    {
+        return set == blockmath::InstructionSet::avx2 ? &blockmath::avx2Kernels : &blockmath::sse2Kernels;
+    }
+
+    const bool hasAvx2 = processorHasAvx2();
+    blockmath::InstructionSet active = hasAvx2 ? blockmath::InstructionSet::avx2 : blockmath::InstructionSet::sse2;
+    const blockmath::Kernels* kernels = kernelsFor (active);
+}
+
+bool blockmath::isAvailable (InstructionSet set) noexcept
+{
+    return set == InstructionSet::sse2 || hasAvx2;
+}
+
+blockmath::InstructionSet blockmath::activeInstructionSet() noexcept
+{
+    return active;
+}
+
+void blockmath::useInstructionSet (InstructionSet set) noexcept
+{
+    if (isAvailable (set))
+    {
+        active = set;
+        kernels = kernelsFor (set);
+    }
+}
+
+void blockmath::tanh (const float* in, float* out, int n) noexcept
+{
+    kernels->tanh (in, out, n);
+}
+
+void blockmath::doubleTanh (const float* in, float* out, int n) noexcept
+{
+    kernels->doubleTanh (in, out, n);
+}
+
+void blockmath::midiToHz (const float* notes, float* hz, int n) noexcept
+{
+    kernels->midiToHz (notes, hz, n, midiToHzOfOne);
+}
+
+void blockmath::tanOfCutoff (const float* cutoffs, float* g, int n, double sampleRate) noexcept
+{
+    kernels->tanOfCutoff (cutoffs, g, n, sampleRate, tanOfOneCutoff);
+}
+
+void blockmath::onePoleGains (const float* cutoffs, float* gains, int n, double sampleRate) noexcept
+{
+    kernels->tanOfCutoff (cutoffs, gains, n, sampleRate, tanOfOneCutoff);
+    kernels->onePoleGain (gains, n);
+}
+
+void blockmath::stateVariableGains (const float* cutoffs, const float* inverseResonances, float* g, float* h, int n,
+                                    double sampleRate) noexcept
+{
+    kernels->tanOfCutoff (cutoffs, g, n, sampleRate, tanOfOneCutoff);
+
+    // As juce::dsp::StateVariableTPTFilter: R2 g and g g in single precision, the sum in double.
+    for (int i = 0; i < n; ++i)
+        h[i] = static_cast<float> (1.0 / (1.0 + inverseResonances[i] * g[i] + g[i] * g[i]));
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// The chain's library math over whole blocks, with exactly the results of the calls it replaces:
+// glibc's tanhf and exp2f ported operation for operation, and the float (tan (pi f / rate)) of
+// JUCE's filters computed in double with a fall-back to the library wherever the rounding to float
+// could go either way. Vector code for AVX2 where the processor has it and SSE2 otherwise, chosen
+// once when the plug-in loads. Input and output may be the same array.
+namespace blockmath
+{
+    // glibc 2.36's tanhf (fdlibm's, with its expm1f), for the per-sample paths.
+    float tanh (float x) noexcept;
+
+    void tanh (const float* in, float* out, int n) noexcept;
+
+    // tanh (tanh (x)), the drive stages' shaper.
+    void doubleTanh (const float* in, float* out, int n) noexcept;
+
+    // The chain's midiToHz of every note.
+    void midiToHz (const float* notes, float* hz, int n) noexcept;
+
+    // float (tan (pi * cutoff / sampleRate)), as JUCE's first-order and state-variable filters
+    // compute their g.
+    void tanOfCutoff (const float* cutoffs, float* g, int n, double sampleRate) noexcept;
+
+    // A first-order filter's G = g / (1 + g) from its cutoffs (juce::dsp::FirstOrderTPTFilter).
+    void onePoleGains (const float* cutoffs, float* gains, int n, double sampleRate) noexcept;
+
+    // A state-variable filter's g and h from cutoffs and 1 / resonance (juce::dsp::StateVariableTPTFilter).
+    void stateVariableGains (const float* cutoffs, const float* inverseResonances, float* g, float* h, int n,
+                             double sampleRate) noexcept;
+
+    enum class InstructionSet { sse2, avx2 };
+
+    bool isAvailable (InstructionSet set) noexcept;
+    InstructionSet activeInstructionSet() noexcept;
+
+    // Runs the block functions on the given set from now on (for tests and benchmarks; the set must
+    // be available, and no audio may be running).
+    void useInstructionSet (InstructionSet set) noexcept;
+}
+
+//==============================================================================
+namespace blockmath::detail
+{
+    inline std::uint32_t bitsOf (float f) noexcept
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &f, sizeof u);
+        return u;
+    }
+
+    inline float floatFromBits (std::uint32_t u) noexcept
+    {
+        float f;
+        std::memcpy (&f, &u, sizeof f);
+        return f;
+    }
+
+    // glibc's expm1f, for the arguments tanh gives it.
+    inline float expm1 (float x) noexcept
+    {
+        constexpr float one = 1.0f, huge = 1.0e+30f, tiny = 1.0e-30f, overflowThreshold = 8.8721679688e+01f;
+        constexpr float ln2hi = 6.9313812256e-01f, ln2lo = 9.0580006145e-06f, invln2 = 1.4426950216e+00f;
+        constexpr float q1 = -3.3333335072e-02f, q2 = 1.5873016091e-03f, q3 = -7.9365076090e-05f;
+        constexpr float q4 = 4.0082177293e-06f, q5 = -2.0109921195e-07f;
+
+        auto hx = bitsOf (x);
+        const auto negative = (hx & 0x80000000u) != 0;
+        hx &= 0x7fffffffu;
+
+        if (hx >= 0x4195b844u)
+        {
+            if (hx >= 0x42b17218u)
+            {
+                if (hx > 0x7f800000u)
+                    return x + x;
+
+                if (hx == 0x7f800000u)
+                    return negative ? -1.0f : x;
+
+                if (x > overflowThreshold)
+                    return huge * huge;
+            }
+
+            if (negative)
+                return tiny - one;
+        }
+
+        float c = 0.0f;
+        int k;
+
+        if (hx > 0x3eb17218u)
+        {
+            float hi, lo;
+
+            if (hx < 0x3F851592u)
+            {
+                hi = negative ? x + ln2hi : x - ln2hi;
+                lo = negative ? -ln2lo : ln2lo;
+                k = negative ? -1 : 1;
+            }
+            else
+            {
+                k = (int) (invln2 * x + (negative ? -0.5f : 0.5f));
+                const auto t = (float) k;
+                hi = x - t * ln2hi;
+                lo = t * ln2lo;
+            }
+
+            x = hi - lo;
+            c = (hi - x) - lo;
+        }
+        else if (hx < 0x33000000u)
+        {
+            return x;
+        }
+        else
+        {
+            k = 0;
+        }
+
+        const auto hfx = 0.5f * x;
+        const auto hxs = x * hfx;
+        const auto r1 = one + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
+        auto t = 3.0f - r1 * hfx;
+        auto e = hxs * ((r1 - t) / (6.0f - x * t));
+
+        if (k == 0)
+            return x - (x * e - hxs);
+
+        e = (x * (e - c) - c);
+        e -= hxs;
+
+        if (k == -1)
+            return 0.5f * (x - e) - 0.5f;
+
+        if (k == 1)
+            return x < -0.25f ? -2.0f * (e - (x + 0.5f)) : one + 2.0f * (x - e);
+
+        const auto exponent = (std::uint32_t) k << 23;
+
+        if (k <= -2 || k > 56)
+        {
+            auto y = one - (e - x);
+            y = k == 128 ? y * 2.0f * 0x1p127f : floatFromBits (bitsOf (y) + exponent);
+            return y - one;
+        }
+
+        if (k < 23)
+        {
+            t = floatFromBits (0x3f800000u - (0x1000000u >> k));
+            return floatFromBits (bitsOf (t - (e - x)) + exponent);
+        }
+
+        t = floatFromBits ((std::uint32_t) (0x7f - k) << 23);
+        auto y = x - (e + t);
+        y += one;
+        return floatFromBits (bitsOf (y) + exponent);
+    }
+}
+
+inline float blockmath::tanh (float x) noexcept
+{
+    const auto jx = detail::bitsOf (x);
+    const auto ix = jx & 0x7fffffffu;
+    const auto negative = (jx & 0x80000000u) != 0;
+
+    if (ix >= 0x7f800000u)
+        return negative ? 1.0f / x - 1.0f : 1.0f / x + 1.0f;
+
+    float z;
+
+    if (ix < 0x41b00000u)
+    {
+        if (ix == 0)
+            return x;
+
+        if (ix < 0x24000000u)
+            return x * (1.0f + x);
+
+        const auto magnitude = detail::floatFromBits (ix);
+
+        if (ix >= 0x3f800000u)
+        {
+            const auto t = detail::expm1 (2.0f * magnitude);
+            z = 1.0f - 2.0f / (t + 2.0f);
+        }
+        else
+        {
+            const auto t = detail::expm1 (-2.0f * magnitude);
+            z = -t / (t + 2.0f);
+        }
+    }
+    else
+    {
+        z = 1.0f - 1.0e-30f;
+    }
+
+    return negative ? -z : z;
+}
