@@ -111,15 +111,7 @@ namespace
         setParameter (processor, "tone", design.tone);
         setParameter (processor, "fbk", design.feedback);
 
-        auto& path = processor.modData;
-        path.removeAllProperties (nullptr);
-        path.setProperty ("size", (int) design.path.size(), nullptr);
-
-        for (size_t i = 0; i < design.path.size(); ++i)
-        {
-            path.setProperty ("X" + juce::String (i), design.path[i].x, nullptr);
-            path.setProperty ("Y" + juce::String (i), design.path[i].y, nullptr);
-        }
+        ModPathFormat::writeNodes (processor.modData, design.path);
 
         processor.modDirection = (int) design.direction;
         processor.modRateMode = (int) design.rateMode;

@@ -1,5 +1,4 @@
 #include "PluginProcessorBase.h"
-#include "StateText.h"
 
 #include <cmath>
 #include <limits>
@@ -11,21 +10,6 @@ namespace
 
     // Enough to fold a position from the longest "Link" range (15) into the shortest (1).
     constexpr int maxWrapSteps = 2 * TessaEffectProcessor::maxModPoints;
-
-    // A coordinate may be held as a number or as text (after XML). A value that is not finite as a
-    // float (NaN, inf, or a double beyond float range) would carry NaN into the audio, so it reads as 0.
-    float readCoordinate (const juce::ValueTree& tree, const juce::String& name)
-    {
-        const auto value = static_cast<float> (StateText::numericValue (tree.getProperty (name)));
-        return std::isfinite (value) ? value : 0.0f;
-    }
-
-    // "size" is read as a double first: converting a NaN or huge double straight to int is undefined.
-    int readNodeCount (const juce::ValueTree& tree)
-    {
-        const auto size = StateText::numericValue (tree.getProperty ("size"));
-        return size >= 1.0 ? static_cast<int> (juce::jmin (size, static_cast<double> (TessaEffectProcessor::maxModPoints))) : 0;
-    }
 
     void buildPath (juce::Path& path, const PathPoints& points, int count)
     {
@@ -91,17 +75,14 @@ namespace
 
 void TessaEffectProcessor::generateModPath (bool closedLoop)
 {
-    const auto size = readNodeCount (modData);
+    const auto size = ModPathFormat::readNodeCount (modData);
     const auto count = juce::jmin (maxModPoints, size + (closedLoop ? 1 : 0));
 
     // Built aside, so the shared path is held only for a swap and a copy of 16 points.
     PathPoints points {};
 
     for (int i = 0; i < count; ++i)
-    {
-        const auto node = juce::String (i == 0 ? 0 : i % size);
-        points[static_cast<size_t> (i)] = { readCoordinate (modData, "X" + node), readCoordinate (modData, "Y" + node) };
-    }
+        points[static_cast<size_t> (i)] = ModPathFormat::readNode (modData, i == 0 ? 0 : i % size);
 
     juce::Path path;
     buildPath (path, points, count);

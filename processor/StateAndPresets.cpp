@@ -8,14 +8,8 @@ namespace
 {
     const juce::String pluginId { "Tessaly Vorblax" };
     const juce::String pluginVersion { "1.0.0" };
-    const juce::Identifier modDataType { "ModData" };
-    const juce::Identifier sizeProperty { "size" };
 
     constexpr juce::uint32 xmlStateMagic = 0x21324356; // "VC2!", as JUCE packs XML state
-
-    // Coordinates off the pad are played as they are, but squared distances between them must stay
-    // finite in single precision on the audio thread.
-    constexpr double maxPathCoordinate = 1.0e6;
 
     constexpr double minInterfaceSize = 0.5;
     constexpr double maxInterfaceSize = 2.0;
@@ -41,53 +35,6 @@ namespace
             return juce::File (path);
 
         return {};
-    }
-
-    bool isNodeCoordinate (const juce::Identifier& name)
-    {
-        const auto text = name.toString();
-        return text.length() > 1 && (text[0] == 'X' || text[0] == 'Y') && text.substring (1).containsOnly ("0123456789");
-    }
-
-    int readNodeCount (const juce::var& value)
-    {
-        const auto count = value.isString() ? (double) StateText::readInteger (value.toString()) : StateText::numericValue (value);
-
-        // More nodes than playback points are never played, whatever the path is closed with.
-        return std::isfinite (count) ? (int) juce::jlimit (0.0, (double) TessaEffectProcessor::maxModPoints, count) : 0;
-    }
-
-    // The stored path with plain numbers for its count and coordinates, or an invalid tree when a
-    // coordinate is unusable (the current path is then kept).
-    juce::ValueTree usablePath (const juce::ValueTree& stored)
-    {
-        juce::ValueTree path (modDataType);
-
-        for (int i = 0; i < stored.getNumProperties(); ++i)
-        {
-            const auto name = stored.getPropertyName (i);
-            const auto& value = stored[name];
-
-            if (name == sizeProperty)
-            {
-                path.setProperty (name, readNodeCount (value), nullptr);
-            }
-            else if (isNodeCoordinate (name))
-            {
-                const auto coordinate = StateText::numericValue (value);
-
-                if (! (std::abs (coordinate) <= maxPathCoordinate))
-                    return {};
-
-                path.setProperty (name, coordinate, nullptr);
-            }
-            else
-            {
-                path.setProperty (name, value, nullptr);
-            }
-        }
-
-        return path;
     }
 
     // Before the tree becomes the parameter state: replaceState would reset a parameter that the
@@ -214,11 +161,11 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
 
     auto tree = juce::ValueTree::fromXml (xml);
 
-    if (auto storedPath = tree.getChildWithName (modDataType); storedPath.isValid())
+    if (auto storedPath = tree.getChildWithName (ModPathFormat::treeType); storedPath.isValid())
     {
         tree.removeChild (storedPath, nullptr);
 
-        if (const auto path = usablePath (storedPath); path.isValid())
+        if (const auto path = ModPathFormat::readStoredPath (storedPath); path.isValid())
             modData.copyPropertiesFrom (path, nullptr);
     }
 

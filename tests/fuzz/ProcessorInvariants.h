@@ -20,11 +20,6 @@ namespace ProcessorInvariants
         }
     }
 
-    inline bool isPathCoordinate (const juce::String& name)
-    {
-        return name.length() > 1 && (name[0] == 'X' || name[0] == 'Y') && name.substring (1).containsOnly ("0123456789");
-    }
-
     inline void checkState (TysAudioProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -50,7 +45,7 @@ namespace ProcessorInvariants
             const auto name = path.getPropertyName (i);
             const auto& value = path[name];
 
-            if (isPathCoordinate (name.toString()))
+            if (ModPathFormat::isCoordinateProperty (name))
                 require (! value.isString() && std::isfinite ((double) value), "path coordinate a finite number");
         }
     }

@@ -45,13 +45,7 @@ namespace
     {
         const auto count = pointCountOf (generation);
         const auto value = static_cast<double> (generationValue (generation));
-        tree.setProperty ("size", count, nullptr);
-
-        for (int i = 0; i < count; ++i)
-        {
-            tree.setProperty ("X" + juce::String (i), value, nullptr);
-            tree.setProperty ("Y" + juce::String (i), value, nullptr);
-        }
+        ModPathFormat::writeNodes (tree, std::vector<juce::Point<double>> (static_cast<size_t> (count), { value, value }));
     }
 
     // A fast host tempo moves the position over many links, so a torn path would be played.

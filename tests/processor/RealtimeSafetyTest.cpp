@@ -178,14 +178,12 @@ TEST_P (RealtimeSafetyTest, TakingANewModulationPathAllocatesNothing)
     for (int round = 0; round < 6; ++round)
     {
         const auto size = 2 + round * 2;
-        processor->modData.setProperty ("size", size, nullptr);
+        std::vector<juce::Point<double>> nodes;
 
         for (int node = 0; node < size; ++node)
-        {
-            processor->modData.setProperty ("X" + juce::String (node), between.random.nextDouble(), nullptr);
-            processor->modData.setProperty ("Y" + juce::String (node), between.random.nextDouble(), nullptr);
-        }
+            nodes.push_back ({ between.random.nextDouble(), between.random.nextDouble() });
 
+        ModPathFormat::writeNodes (processor->modData, nodes);
         processor->generateModPath (round % 2 == 1);
         const auto counts = runBlocks (3);
 

@@ -44,23 +44,18 @@ namespace
 
     void setPath (TessaEffectProcessor& processor, const Nodes& nodes)
     {
-        processor.modData.removeAllProperties (nullptr);
-        processor.modData.setProperty ("size", (int) nodes.size(), nullptr);
-
-        for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), nodes[i].x, nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), nodes[i].y, nullptr);
-        }
+        ModPathFormat::writeNodes (processor.modData, nodes);
     }
 
     Nodes pathOf (const TessaEffectProcessor& processor)
     {
         Nodes nodes;
-        const int size = processor.modData["size"];
+        const auto& path = processor.modData;
 
-        for (int i = 0; i < size; ++i)
-            nodes.push_back ({ (double) processor.modData["X" + juce::String (i)], (double) processor.modData["Y" + juce::String (i)] });
+        // As stored, in double precision: readNodes gives the played floats.
+        for (int i = 0, size = ModPathFormat::readNodeCount (path); i < size; ++i)
+            nodes.push_back ({ ModPathFormat::coordinateValue (path[ModPathFormat::xProperty (i)]),
+                               ModPathFormat::coordinateValue (path[ModPathFormat::yProperty (i)]) });
 
         return nodes;
     }
@@ -268,7 +263,7 @@ TEST (StateAndPresets, HostBlockIsJucesXmlLayoutOnOneLine)
     auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 15);
-    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "ModData");
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), ModPathFormat::treeType.toString());
 
     juce::StringArray storedIds;
 
@@ -398,7 +393,7 @@ TEST (StateAndPresets, StateWithoutModDataKeepsThePath)
     setPath (processor, { { 0.1, 0.1 }, { 0.9, 0.9 } });
 
     auto xml = distinctStateXml();
-    xml->removeChildElement (xml->getChildByName ("ModData"), true);
+    xml->removeChildElement (xml->getChildByName (ModPathFormat::treeType), true);
     applyHostBlock (processor, hostBlock (xml->toString()));
 
     EXPECT_NEAR (valueOf (processor, "drive"), 81.5f, 1.0e-3f);
@@ -415,7 +410,7 @@ TEST (StateAndPresets, StateWithAShorterPathReplacesAllOfIt)
 
     EXPECT_EQ (pathOf (processor), (Nodes { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } }));
     EXPECT_EQ (processor.modData.getNumProperties(), 7);
-    EXPECT_FALSE (processor.modData.hasProperty ("X3"));
+    EXPECT_FALSE (processor.modData.hasProperty (ModPathFormat::xProperty (3)));
 }
 
 TEST (StateAndPresets, LoadedPathIsHandedToTheAudioThreadClosedForLoop)
@@ -744,7 +739,7 @@ TEST (StateAndPresets, NumbersThatAreNotFiniteReachNeitherParametersNorPath)
             if (param->getStringAttribute ("id") == "drive")
                 param->setAttribute ("value", drive);
 
-        xml->getChildByName ("ModData")->setAttribute ("Y1", y1);
+        xml->getChildByName (ModPathFormat::treeType)->setAttribute (ModPathFormat::yProperty (1), y1);
         return xml->toString();
     };
 
@@ -775,12 +770,12 @@ TEST (StateAndPresets, NodeCountIsLimitedToThePlaybackPoints)
              { "2147483647", 16 }, { "-2147483648", 0 }, { "99999999999999999999", 16 }, { "3", 3 }, { "lots", 0 } })
     {
         auto xml = distinctStateXml();
-        xml->getChildByName ("ModData")->setAttribute ("size", stored);
+        xml->getChildByName (ModPathFormat::treeType)->setAttribute (ModPathFormat::sizeProperty, stored);
 
         PassThroughProcessor processor;
         applyHostBlock (processor, hostBlock (xml->toString()));
 
-        EXPECT_EQ ((int) processor.modData["size"], expected) << stored;
+        EXPECT_EQ ((int) processor.modData[ModPathFormat::sizeProperty], expected) << stored;
         EXPECT_LE (processor.modPointCount.load(), TessaEffectProcessor::maxModPoints) << stored;
     }
 }
@@ -831,7 +826,7 @@ TEST (StateAndPresets, EveryFactoryPresetLoadsAndIsAccepted)
         EXPECT_TRUE (processor.loadedPresetChanged.load()) << what;
         EXPECT_TRUE (processor.factoryContent.load()) << what;
         EXPECT_EQ (processor.getLastPreset(), file) << what;
-        EXPECT_GE ((int) processor.modData["size"], 2) << what;
+        EXPECT_GE ((int) processor.modData[ModPathFormat::sizeProperty], 2) << what;
 
         for (auto* param : stored->getChildWithTagNameIterator ("PARAM"))
             EXPECT_NEAR (valueOf (processor, param->getStringAttribute ("id")), (float) param->getDoubleAttribute ("value"), 1.0e-3f)
