@@ -19,9 +19,7 @@ namespace
 
         Processor processor;
         processor.prepareToPlay (hostRate, blockSize);
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (code);
 
         // Moves a framework and an effect parameter so the first block re-reads both, as a host
         // session would soon after loading.
@@ -65,7 +63,7 @@ namespace
     {
         benchmark->ArgName ("code");
 
-        for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+        for (auto code : OversamplingCode::all)
             benchmark->Arg (code);
     }
 }

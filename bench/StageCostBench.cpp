@@ -69,7 +69,7 @@ namespace
 
     void driveModes (benchmark::internal::Benchmark* benchmark)
     {
-        benchmark->ArgName ("mode")->DenseRange (0, 2);
+        benchmark->ArgName ("mode")->DenseRange (DriveMode::blaster, DriveMode::nuke);
     }
 
     // Runs one block of the stage's per-sample work per iteration; beforeBlock runs ahead of each.

@@ -10,9 +10,11 @@
 
 namespace
 {
-    enum Mode { blaster = 0, crusher = 1, nuke = 2 };
-    enum Direction { forward = 0, backward = 1, bounce = 2, loop = 3 };
-    enum RateMode { wholePath = 0, perLink = 1 };
+    // The codes by name, so the table reads as a sound designer writes it.
+    using DriveMode::blaster, DriveMode::crusher, DriveMode::nuke;
+    using ModDirection::forward, ModDirection::backward, ModDirection::bounce, ModDirection::loop;
+    constexpr auto wholePath = ModRateMode::path;
+    constexpr auto perLink = ModRateMode::link;
 
     // Indexes of FrameworkParameters::modRateNames.
     enum Rate { sixteenth = 0, eighth, quarter, twoBeats, threeBeats, fourBeats, eightBeats, twelveBeats,
@@ -22,14 +24,14 @@ namespace
     {
         const char* category; // empty for the top level
         const char* name;
-        Mode mode;
+        DriveMode::Code mode;
         float input, mix, output; // dB, %, dB
         bool modulation;
         Rate rate;
         bool ringMod;
         float drive, frequency, movement, tone, feedback; // %
-        Direction direction;
-        RateMode rateMode;
+        ModDirection::Code direction;
+        ModRateMode::Code rateMode;
         std::vector<juce::Point<double>> path; // as drawn on the pad: y is 0 at the top
     };
 

@@ -122,7 +122,7 @@ void TessaEffectProcessor::takeModulationHandOver()
     }
 
     playbackSync = modPositionSync.load();
-    playbackRange = playbackRateMode == 1 ? static_cast<float> (playbackPointCount - 1) : 1.0f;
+    playbackRange = playbackRateMode == ModRateMode::link ? static_cast<float> (playbackPointCount - 1) : 1.0f;
 }
 
 void TessaEffectProcessor::playModulationPath (int numSamples)
@@ -166,7 +166,7 @@ void TessaEffectProcessor::playModulationPath (int numSamples)
     }
 
     // "Link" with "bounce" runs the way there and back in 2L cycles, so both rates are halved.
-    const auto halvedForBounce = playbackRateMode == 1 && playbackDirection == 2;
+    const auto halvedForBounce = playbackRateMode == ModRateMode::link && playbackDirection == ModDirection::bounce;
 
     const auto secondsPerCycle = (60.0f / hostTempo) * beatsPerCycle;
     playbackIncrement = static_cast<float> (1.0 / (static_cast<double> (secondsPerCycle) * hostSampleRate));
@@ -210,20 +210,21 @@ void TessaEffectProcessor::playModulationPath (int numSamples)
         {
             auto q = playbackPosition;
 
-            if (playbackDirection == 2)
+            if (playbackDirection == ModDirection::bounce)
             {
                 q = 2.0f * q;
 
                 if (q > range)
                     q = 2.0f * range - q;
             }
-            else if (playbackDirection == 1)
+            else if (playbackDirection == ModDirection::backward)
             {
                 q = range - q;
             }
 
-            const auto point = playbackRateMode != 0 ? pointOnLink (playbackPoints, numLinks, q)
-                                                     : pointAlongPath (playbackPoints, linkLengths.data(), numLinks, q * length);
+            const auto point = playbackRateMode != ModRateMode::path
+                                 ? pointOnLink (playbackPoints, numLinks, q)
+                                 : pointAlongPath (playbackPoints, linkLengths.data(), numLinks, q * length);
 
             const juce::Point<float> target { point.x, 1.0f - point.y };
             playbackPoint.x += pointSmoothing * (target.x - playbackPoint.x);

@@ -2,6 +2,7 @@
 
 #include "LoudnessMeter.h"
 #include "ModPathFormat.h"
+#include "SettingCodes.h"
 #include "SharedConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +68,11 @@ public:
     void setLastPreset (const juce::File& file);
 
     void updateOversampler();
+
+    // The over-sampling choice as its code (OversamplingCode), as the state and the main menu hold
+    // it; setting one stores the choice and rebuilds.
+    int getOversamplingCode() const noexcept;
+    void setOversamplingCode (int code);
     void generateModPath (bool closedLoop);
 
     // Editor flags and modulation path (message side)

@@ -133,21 +133,16 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
         factoryContent.store (extras->getBoolAttribute ("FactoryContent"));
 
     if (extras->hasAttribute ("OverSampling"))
-    {
-        const auto code = juce::jlimit (0, 7, StateText::readInteger (extras->getStringAttribute ("OverSampling")));
-        oversamplingIndex = code % 4;
-        oversamplingLinearPhase = code >= 5;
-        updateOversampler();
-    }
+        setOversamplingCode (StateText::readInteger (extras->getStringAttribute ("OverSampling")));
 
     if (extras->hasAttribute ("ModPositionSync"))
         modPositionSync.store (extras->getBoolAttribute ("ModPositionSync"));
 
     if (extras->hasAttribute ("ModRateMode"))
-        modRateMode.store (juce::jlimit (0, 1, StateText::readInteger (extras->getStringAttribute ("ModRateMode"))));
+        modRateMode.store (ModRateMode::fromStored (StateText::readInteger (extras->getStringAttribute ("ModRateMode"))));
 
     if (extras->hasAttribute ("ModDirection"))
-        modDirection.store (juce::jlimit (0, 3, StateText::readInteger (extras->getStringAttribute ("ModDirection"))));
+        modDirection.store (ModDirection::fromStored (StateText::readInteger (extras->getStringAttribute ("ModDirection"))));
 
     if (extras->hasAttribute ("InterfaceSize"))
     {
@@ -172,7 +167,7 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
     storeUsableParameterValues (tree, valueTreeState);
     valueTreeState.replaceState (tree);
 
-    generateModPath (modDirection.load() == 3);
+    generateModPath (ModDirection::closesPath (modDirection.load()));
 
     modSettingsPending.store (true);
     frameworkParameterListener.changePending.store (true);
@@ -187,8 +182,7 @@ void TessaEffectProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto* extras = findExtras (*xml))
     {
-        const auto code = oversamplingIndex + (oversamplingLinearPhase && oversamplingIndex >= 1 ? 4 : 0);
-        extras->setAttribute ("OverSampling", code);
+        extras->setAttribute ("OverSampling", getOversamplingCode());
         extras->setAttribute ("ModPositionSync", modPositionSync.load() ? 1 : 0);
         extras->setAttribute ("InterfaceSize", (double) interfaceSize);
     }

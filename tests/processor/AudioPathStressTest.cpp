@@ -151,13 +151,12 @@ TEST (AudioPathStressTest, RebuildsAndParameterChangesDuringProcessingNeverTearA
         }
     });
 
-    const int codes[] { 0, 1, 2, 3, 5, 6, 7 };
     const char* parameters[] { "mix", "mainOn", "modOn", "modRate", "mode", "RM", "drive", "freq", "mod", "tone", "fbk" };
     juce::Random random (11);
 
     for (int round = 0; round < 600; ++round)
     {
-        processor.setOversamplingCode (codes[random.nextInt (7)]);
+        processor.setOversamplingCode (OversamplingCode::all[(size_t) random.nextInt ((int) OversamplingCode::all.size())]);
 
         for (int change = 0; change < 4; ++change)
             setParameter (processor, parameters[random.nextInt (11)], random.nextFloat());

@@ -125,9 +125,7 @@ namespace
     void prepare (TessaEffectProcessor& processor, int code, float mix = 100.0f)
     {
         processor.prepareToPlay (hostRate, blockSize);
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (code);
         setParameter (processor, "mix", mix);
     }
 

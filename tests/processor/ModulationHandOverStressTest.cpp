@@ -80,7 +80,7 @@ TEST (ModulationHandOverStressTest, AudioThreadPlaysOnlyCompletePathsWhileTheMes
     // "1/16" in "Link" mode: one link per 0.25 beats.
     auto* rate = processor.valueTreeState.getParameter ("modRate");
     rate->setValueNotifyingHost (rate->convertTo0to1 (0.0f));
-    processor.modRateMode = 1;
+    processor.modRateMode = ModRateMode::link;
     processor.modSettingsPending = true;
 
     // Without smoothing every played value is a path value, not a blend of two paths.

@@ -33,8 +33,9 @@ namespace
 
     using Nodes = std::vector<juce::Point<float>>;
 
-    enum Direction { forward = 0, backward = 1, bounce = 2, loop = 3 };
-    enum RateMode { pathMode = 0, linkMode = 1 };
+    using ModDirection::forward, ModDirection::backward, ModDirection::bounce, ModDirection::loop;
+    constexpr auto pathMode = ModRateMode::path;
+    constexpr auto linkMode = ModRateMode::link;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;

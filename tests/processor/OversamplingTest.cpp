@@ -10,14 +10,8 @@ namespace
 {
     constexpr double hostRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr std::array<int, 7> allCodes { 0, 1, 2, 3, 5, 6, 7 };
 
     using Signal = std::vector<float>;
-
-    int factorOf (int code)
-    {
-        return 1 << (code % 4);
-    }
 
     void setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
     {
@@ -127,7 +121,7 @@ protected:
         setParameter (target, "mix", mix);
     }
 
-    int factor() const { return factorOf (GetParam()); }
+    int factor() const { return OversamplingCode::factorOf (GetParam()); }
 
     PassThroughProcessor processor;
 };
@@ -287,7 +281,7 @@ TEST_P (OversamplingCodeTest, ChoiceMadeBeforeTheFirstPrepareIsInForceAfterIt)
     EXPECT_EQ (processor.getLatencySamples(), preparedFirst.getLatencySamples());
 }
 
-INSTANTIATE_TEST_SUITE_P (AllCodes, OversamplingCodeTest, ::testing::ValuesIn (allCodes),
+INSTANTIATE_TEST_SUITE_P (AllCodes, OversamplingCodeTest, ::testing::ValuesIn (OversamplingCode::all),
                           [] (const ::testing::TestParamInfo<int>& code) { return "code" + std::to_string (code.param); });
 
 TEST (OversamplingTest, NoOversamplingIsAnExactPassThroughAtEveryMix)
@@ -425,7 +419,7 @@ TEST (OversamplingTest, LinearPhaseChangesOnlyTheFirstStage)
     // every factor.
     std::array<int, 8> latency {};
 
-    for (auto code : allCodes)
+    for (auto code : OversamplingCode::all)
     {
         PassThroughProcessor processor;
         processor.prepareToPlay (hostRate, blockSize);

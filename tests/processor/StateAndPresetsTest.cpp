@@ -116,8 +116,8 @@ namespace
             setValue (processor, id, id == "mode" ? 1.0f : id == "modRate" ? 2.0f : processor.valueTreeState.getParameter (id)->getNormalisableRange().convertFrom0to1 (0.3f));
 
         setPath (processor, { { 0.1, 0.2 }, { 0.3, 0.4 }, { 0.5, 0.6 }, { 0.7, 0.8 } });
-        processor.modDirection = 1;
-        processor.modRateMode = 0;
+        processor.modDirection = ModDirection::backward;
+        processor.modRateMode = ModRateMode::path;
         processor.modPositionSync = true;
         processor.interfaceSize = 0.75f;
         processor.factoryContent = true;
@@ -131,8 +131,8 @@ namespace
             setValue (processor, id, value);
 
         setPath (processor, { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } });
-        processor.modDirection = 2;
-        processor.modRateMode = 1;
+        processor.modDirection = ModDirection::bounce;
+        processor.modRateMode = ModRateMode::link;
         processor.modPositionSync = false;
         processor.interfaceSize = 1.25f;
         processor.factoryContent = false;
@@ -190,8 +190,8 @@ TEST (StateAndPresets, HostStateRestoresEverythingInANewInstance)
         EXPECT_NEAR (valueOf (target, id), distinctValues.at (id), 1.0e-3f) << id;
 
     EXPECT_EQ (pathOf (target), (Nodes { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } }));
-    EXPECT_EQ (target.modDirection.load(), 2);
-    EXPECT_EQ (target.modRateMode.load(), 1);
+    EXPECT_EQ (target.modDirection.load(), ModDirection::bounce);
+    EXPECT_EQ (target.modRateMode.load(), ModRateMode::link);
     EXPECT_EQ (target.oversamplingIndex, 3);
     EXPECT_TRUE (target.oversamplingLinearPhase);
     EXPECT_EQ (target.oversamplingFactor, 8);
@@ -304,8 +304,8 @@ TEST (StateAndPresets, PresetFileIsTheStateWithHeaderWrappingAtSixtyAndCrLf)
     PassThroughProcessor processor;
     setPath (processor, { { 0.25, 0.5 }, { 0.75, 0.125 } });
     processor.setLastPreset ({});
-    processor.modDirection = 0;
-    processor.modRateMode = 0;
+    processor.modDirection = ModDirection::forward;
+    processor.modRateMode = ModRateMode::path;
     processor.factoryContent = true;
 
     const auto file = temporary.folder.getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
@@ -852,7 +852,7 @@ TEST (StateAndPresets, DefaultPresetIsATriangleInNukeModeWhereTheProcessorLooksF
     EXPECT_EQ (valueOf (processor, "modOn"), 1.0f);
 
     const auto nodes = pathOf (processor);
-    const auto closedByLoop = nodes.size() == 3 && processor.modDirection == 3;
+    const auto closedByLoop = nodes.size() == 3 && processor.modDirection == ModDirection::loop;
     const auto closedByNode = nodes.size() == 4 && nodes.front() == nodes.back();
     EXPECT_TRUE (closedByLoop || closedByNode);
 }
