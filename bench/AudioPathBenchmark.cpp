@@ -1,7 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,10 +25,7 @@ namespace
         // Moves a framework and an effect parameter so the first block re-reads both, as a host
         // session would soon after loading.
         for (const auto* id : { "mix", "drive" })
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (60.0f));
-        }
+            TestSupport::setParameter (processor, id, 60.0f);
 
         juce::Random random (1);
         juce::AudioBuffer<float> source (2, blockSize);

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <array>
 #include <cmath>
@@ -221,10 +222,7 @@ namespace
         };
 
         for (const auto& [id, value] : settings)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            TestSupport::setParameter (processor, id, value);
 
         processor.updateProcessors();
 

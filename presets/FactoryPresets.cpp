@@ -1,4 +1,5 @@
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <iostream>
 #include <vector>
@@ -91,11 +92,7 @@ namespace
           50.0f, 70.0f, 70.0f, 55.0f, -20.0f, loop, wholePath, { { 0.4, 0.2 }, { 0.7, 0.35 }, { 0.55, 0.5 } } },
     };
 
-    void setParameter (TessaEffectProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using TestSupport::setParameter;
 
     void apply (TessaEffectProcessor& processor, const Design& design)
     {

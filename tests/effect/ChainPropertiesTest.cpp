@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <cmath>
 #include <optional>
@@ -211,7 +212,7 @@ namespace
     private:
         void set (const AutomatedParameter& parameter, float normalised)
         {
-            processor.valueTreeState.getParameter (parameter.id)->setValueNotifyingHost (normalised);
+            TestSupport::setNormalisedParameter (processor, parameter.id, normalised);
         }
 
         void moveParameters()

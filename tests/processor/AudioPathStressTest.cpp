@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <atomic>
 #include <cmath>
@@ -82,11 +83,6 @@ namespace
 
         return ! bypassed && ! settled && bounded ? BlockKind::settling : BlockKind::wrong;
     }
-
-    void setParameter (TessaEffectProcessor& processor, const char* id, float normalised)
-    {
-        processor.valueTreeState.getParameter (id)->setValueNotifyingHost (normalised);
-    }
 }
 
 TEST (AudioPathStressTest, RebuildsAndParameterChangesDuringProcessingNeverTearABlock)
@@ -159,7 +155,7 @@ TEST (AudioPathStressTest, RebuildsAndParameterChangesDuringProcessingNeverTearA
         processor.setOversamplingCode (OversamplingCode::all[(size_t) random.nextInt ((int) OversamplingCode::all.size())]);
 
         for (int change = 0; change < 4; ++change)
-            setParameter (processor, parameters[random.nextInt (11)], random.nextFloat());
+            TestSupport::setNormalisedParameter (processor, parameters[random.nextInt (11)], random.nextFloat());
 
         if (round % 5 == 0)
             processor.meterResetRequest.store (true);

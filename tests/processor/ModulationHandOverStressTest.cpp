@@ -1,4 +1,5 @@
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,7 @@ TEST (ModulationHandOverStressTest, AudioThreadPlaysOnlyCompletePathsWhileTheMes
     processor.prepareToPlay (sampleRate, blockSize);
 
     // "1/16" in "Link" mode: one link per 0.25 beats.
-    auto* rate = processor.valueTreeState.getParameter ("modRate");
-    rate->setValueNotifyingHost (rate->convertTo0to1 (0.0f));
+    TestSupport::setParameter (processor, "modRate", 0.0f);
     processor.modRateMode = ModRateMode::link;
     processor.modSettingsPending = true;
 

@@ -1,4 +1,5 @@
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -66,11 +67,7 @@ namespace
             processor.modSettingsPending = true;
         }
 
-        void setParameter (const char* id, float plainValue)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        }
+        void setParameter (const char* id, float plainValue) { TestSupport::setParameter (processor, id, plainValue); }
 
         void process (int numSamples)
         {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "processor/PassThroughProcessor.h"
+#include "support/BlockRendering.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <functional>
 #include <string>
@@ -13,11 +15,7 @@ namespace
 
     using Signal = std::vector<float>;
 
-    void setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    using TestSupport::setParameter;
 
     Signal clickAt (int position, int length)
     {
@@ -31,27 +29,14 @@ namespace
     Signal render (TessaEffectProcessor& processor, const Signal& input,
                    const std::function<bool (int)>& bypassed = nullptr)
     {
-        Signal output (input.size(), 0.0f);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
+        const auto length = (int) input.size();
+        juce::AudioBuffer<float> buffer (2, length);
 
-        for (int start = 0, block = 0; start < (int) input.size(); start += blockSize, ++block)
-        {
-            const auto length = juce::jmin (blockSize, (int) input.size() - start);
-            buffer.setSize (2, length, false, false, true);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, input.data(), length);
 
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, input.data() + start, length);
-
-            if (bypassed != nullptr && bypassed (block))
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, output.begin() + start);
-        }
-
-        return output;
+        const auto rendered = TestSupport::renderInBlocks (processor, buffer, blockSize, bypassed);
+        return Signal (rendered.getReadPointer (0), rendered.getReadPointer (0) + length);
     }
 
     int indexOfPeak (const Signal& signal, int from, int to)

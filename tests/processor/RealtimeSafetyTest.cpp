@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/PassThroughProcessor.h"
 
 #include <atomic>
 #include <memory>

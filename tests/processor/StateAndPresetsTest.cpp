@@ -1,5 +1,6 @@
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,7 @@ namespace
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    void setValue (TessaEffectProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using TestSupport::setParameter;
 
     void setPath (TessaEffectProcessor& processor, const Nodes& nodes)
     {
@@ -113,7 +110,7 @@ namespace
     void giveOwnState (TessaEffectProcessor& processor)
     {
         for (const auto& id : allParameterIds)
-            setValue (processor, id, id == "mode" ? 1.0f : id == "modRate" ? 2.0f : processor.valueTreeState.getParameter (id)->getNormalisableRange().convertFrom0to1 (0.3f));
+            setParameter (processor, id, id == "mode" ? 1.0f : id == "modRate" ? 2.0f : processor.valueTreeState.getParameter (id)->getNormalisableRange().convertFrom0to1 (0.3f));
 
         setPath (processor, { { 0.1, 0.2 }, { 0.3, 0.4 }, { 0.5, 0.6 }, { 0.7, 0.8 } });
         processor.modDirection = ModDirection::backward;
@@ -128,7 +125,7 @@ namespace
     void giveDistinctState (TessaEffectProcessor& processor)
     {
         for (const auto& [id, value] : distinctValues)
-            setValue (processor, id, value);
+            setParameter (processor, id, value);
 
         setPath (processor, { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } });
         processor.modDirection = ModDirection::bounce;
@@ -432,8 +429,8 @@ TEST (StateAndPresets, LoadedPathIsHandedToTheAudioThreadClosedForLoop)
 TEST (StateAndPresets, ParameterWithoutStoredEntryKeepsItsCurrentValue)
 {
     PassThroughProcessor processor;
-    setValue (processor, "drive", 80.0f);
-    setValue (processor, "tone", 90.0f);
+    setParameter (processor, "drive", 80.0f);
+    setParameter (processor, "tone", 90.0f);
 
     auto xml = distinctStateXml();
 
@@ -746,7 +743,7 @@ TEST (StateAndPresets, NumbersThatAreNotFiniteReachNeitherParametersNorPath)
     for (const auto* bad : { "nan", "-nan", "inf", "-inf", "1e999", "1e99999999999", "1e39" })
     {
         PassThroughProcessor processor;
-        setValue (processor, "drive", 33.0f);
+        setParameter (processor, "drive", 33.0f);
         setPath (processor, { { 0.5, 0.5 }, { 0.6, 0.6 } });
 
         applyHostBlock (processor, hostBlock (stateWith (bad, bad)));
