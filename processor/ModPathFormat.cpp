@@ -1,6 +1,6 @@
 #include "ModPathFormat.h"
 
-#include "StateText.h"
+#include "StateNumbers.h"
 
 #include <cmath>
 
@@ -30,8 +30,8 @@ namespace ModPathFormat
     // A number is taken through a double: converting a NaN or huge double straight to int is undefined.
     int nodeCountOf (const juce::var& size)
     {
-        const auto count = size.isString() ? static_cast<double> (StateText::readInteger (size.toString()))
-                                           : StateText::numericValue (size);
+        const auto count = size.isString() ? static_cast<double> (StateNumbers::readInteger (size.toString()))
+                                           : StateNumbers::numericValue (size);
 
         return count >= 1.0 ? static_cast<int> (juce::jmin (count, static_cast<double> (maxNodes))) : 0;
     }
@@ -43,7 +43,7 @@ namespace ModPathFormat
 
     double coordinateValue (const juce::var& value)
     {
-        return StateText::numericValue (value);
+        return StateNumbers::numericValue (value);
     }
 
     // A value that is not finite as a float (NaN, inf, or a double beyond float range) would carry

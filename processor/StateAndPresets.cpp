@@ -1,4 +1,6 @@
 #include "PluginProcessorBase.h"
+#include "PresetFile.h"
+#include "StateNumbers.h"
 #include "StateText.h"
 
 #include <cmath>
@@ -64,7 +66,7 @@ namespace
 
                 if (child.hasProperty (valueProperty))
                 {
-                    const auto value = StateText::numericValue (child[valueProperty]);
+                    const auto value = StateNumbers::numericValue (child[valueProperty]);
                     child.setProperty (valueProperty, isFiniteAsFloat (value) ? value : current, nullptr);
                 }
             }
@@ -133,20 +135,20 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
         factoryContent.store (extras->getBoolAttribute ("FactoryContent"));
 
     if (extras->hasAttribute ("OverSampling"))
-        setOversamplingCode (StateText::readInteger (extras->getStringAttribute ("OverSampling")));
+        setOversamplingCode (StateNumbers::readInteger (extras->getStringAttribute ("OverSampling")));
 
     if (extras->hasAttribute ("ModPositionSync"))
         modPositionSync.store (extras->getBoolAttribute ("ModPositionSync"));
 
     if (extras->hasAttribute ("ModRateMode"))
-        modRateMode.store (ModRateMode::fromStored (StateText::readInteger (extras->getStringAttribute ("ModRateMode"))));
+        modRateMode.store (ModRateMode::fromStored (StateNumbers::readInteger (extras->getStringAttribute ("ModRateMode"))));
 
     if (extras->hasAttribute ("ModDirection"))
-        modDirection.store (ModDirection::fromStored (StateText::readInteger (extras->getStringAttribute ("ModDirection"))));
+        modDirection.store (ModDirection::fromStored (StateNumbers::readInteger (extras->getStringAttribute ("ModDirection"))));
 
     if (extras->hasAttribute ("InterfaceSize"))
     {
-        const auto size = StateText::readDouble (extras->getStringAttribute ("InterfaceSize"));
+        const auto size = StateNumbers::readDouble (extras->getStringAttribute ("InterfaceSize"));
 
         if (std::isfinite (size))
             interfaceSize = (float) juce::jlimit (minInterfaceSize, maxInterfaceSize, size);
@@ -216,7 +218,7 @@ void TessaEffectProcessor::loadPreset (juce::File file)
     if (! file.existsAsFile())
         return;
 
-    auto xml = StateText::parseFile (file);
+    auto xml = PresetFile::parse (file);
 
     if (xml == nullptr)
         return;
