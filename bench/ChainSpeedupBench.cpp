@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "effect/PluginProcessor.h"
+#include "processor/ModPathFormat.h"
+#include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
 
 #include <chrono>
@@ -19,24 +21,10 @@ namespace
 
     enum Load { feedbackOff = 0, feedbackOn = 1, silence = 2, drawnPath = 3 };
 
-    void setParameter (TessaEffectProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
     void drawPath (TessaEffectProcessor& processor)
     {
-        const float nodes[][2] = { { 0.1f, 0.0f }, { 0.9f, 0.3f }, { 0.6f, 1.0f } };
-        processor.modData = juce::ValueTree ("ModData");
-        processor.modData.setProperty ("size", (int) std::size (nodes), nullptr);
-
-        for (size_t i = 0; i < std::size (nodes); ++i)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), nodes[i][0], nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), nodes[i][1], nullptr);
-        }
-
+        ModPathFormat::writeNodes (processor.modData, std::vector<juce::Point<float>> { { 0.1f, 0.0f }, { 0.9f, 0.3f }, { 0.6f, 1.0f } });
         processor.generateModPath (false);
     }
 
@@ -44,19 +32,17 @@ namespace
     void setUp (TessaEffectProcessor& processor, int code, int mode, Load load)
     {
         processor.prepareToPlay (hostRate, blockSize);
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (code);
 
-        setParameter (processor, "mode", (float) mode);
-        setParameter (processor, "drive", 60.0f);
-        setParameter (processor, "mix", 60.0f);
-        setParameter (processor, "mod", 50.0f);
-        setParameter (processor, "fbk", load == feedbackOn ? 60.0f : 0.0f);
+        TestSupport::setParameter (processor, "mode", (float) mode);
+        TestSupport::setParameter (processor, "drive", 60.0f);
+        TestSupport::setParameter (processor, "mix", 60.0f);
+        TestSupport::setParameter (processor, "mod", 50.0f);
+        TestSupport::setParameter (processor, "fbk", load == feedbackOn ? 60.0f : 0.0f);
 
         if (load == drawnPath)
         {
-            setParameter (processor, "modRate", 0.0f);
+            TestSupport::setParameter (processor, "modRate", 0.0f);
             drawPath (processor);
         }
     }
@@ -128,7 +114,7 @@ namespace
         benchmark->ArgNames ({ "code", "mode", "load" })->UseManualTime();
 
         for (auto load : { feedbackOff, feedbackOn })
-            for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+            for (auto code : OversamplingCode::all)
                 for (int mode = 0; mode < 3; ++mode)
                     benchmark->Args ({ code, mode, load });
 

@@ -42,7 +42,7 @@ public:
     {
         const auto a = input + s * std::abs (input);
 
-        if (mode == 1)
+        if (mode == DriveMode::crusher)
             return (11.0f * x + 1.0f) * a;
 
         const auto m = easeOut (std::min (1.0f, std::abs (a)));

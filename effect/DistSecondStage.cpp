@@ -120,7 +120,7 @@ void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
 
     blockmath::doubleTanh (drivenFrames.data(), frames, numValues);
 
-    if (driveMode == 1)
+    if (driveMode == DriveMode::crusher)
     {
         for (int j = 0; j < numValues; ++j)
             frames[j] = run.levels[(size_t) j] * frames[j];
@@ -139,7 +139,7 @@ void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
         for (int j = 0; j < numValues; ++j)
             frames[j] = frames[j] * run.inverseLevels[(size_t) j];
     }
-    else if (driveMode == 2)
+    else if (driveMode == DriveMode::nuke)
     {
         for (int j = 0; j < numValues; ++j)
             frames[j] = frames[j] + nukeFold (drivenFrames[(size_t) j], frames[j], run.x[(size_t) j]);

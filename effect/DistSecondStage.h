@@ -47,9 +47,9 @@ public:
 
         auto v = y;
 
-        if (driveMode == 1)
+        if (driveMode == DriveMode::crusher)
             v = crushFilter.processSample (channel, std::round (levels * y)) * inverseLevels;
-        else if (driveMode == 2)
+        else if (driveMode == DriveMode::nuke)
             v = y + nukeFold (driven, y, x);
 
         const auto low = lowBand.processSample (channel, v);

@@ -86,7 +86,7 @@ void InternalFilter::updateCutoffs (const float* mono, const float* shapedXs, co
     const auto rate = ladder[0].sampleRate;
     const auto last = (size_t) numFrames - 1;
 
-    if (driveMode == 2)
+    if (driveMode == DriveMode::nuke)
     {
         blockmath::onePoleGains (run.cutoff.data(), run.gain.data(), numFrames, rate);
 
@@ -123,7 +123,7 @@ void InternalFilter::updateCutoffs (const float* mono, const float* shapedXs, co
 
 void InternalFilter::processFrames (float* frames, int numFrames) noexcept
 {
-    if (driveMode == 2)
+    if (driveMode == DriveMode::nuke)
     {
         auto previous = loadPair (lastOutput.data());
         Pair states[4];
@@ -175,7 +175,7 @@ void InternalFilter::processFrame (int index, float& left, float& right) noexcep
 {
     const auto i = (size_t) index;
 
-    if (driveMode == 2)
+    if (driveMode == DriveMode::nuke)
     {
         for (auto& stage : ladder)
             stage.G = run.gain[i];

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -80,7 +82,7 @@ TysAudioProcessor::~TysAudioProcessor() = default;
 
 juce::AudioProcessorEditor* TysAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TysProcessorEditor (*this);
 }
 
 void TysAudioProcessor::prepareProcessors (juce::dsp::ProcessSpec& spec)
@@ -133,7 +135,7 @@ void TysAudioProcessor::updateProcessors()
     distortion.injectionAmount = std::max (0.0f, 2.0f * distortion.x - 1.0f) * feedbackGain;
 
     toneStack.setTone (juce::jlimit (0.0f, 1.0f, toneAmount));
-    toneStack.setSimpleMode (driveMode != 0);
+    toneStack.setSimpleMode (driveMode != DriveMode::blaster);
 
     parameterXY = { xTarget, yTarget };
 }

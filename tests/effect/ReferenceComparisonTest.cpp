@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/PluginProcessor.h"
+#include "processor/ModPathFormat.h"
+#include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
 
 #include <cstring>
@@ -81,7 +83,7 @@ namespace
         // dimensions, so that every value meets every mode and every code.
         for (int mode = 0; mode < 3; ++mode)
         {
-            for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+            for (auto code : OversamplingCode::all)
             {
                 for (auto rate : { 44100.0, 48000.0, 96000.0 })
                 {
@@ -153,26 +155,13 @@ namespace
         return "Case" + std::to_string (info.index);
     }
 
-    void setParameter (TessaEffectProcessor& processor, const char* id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
-    // A path across the whole pad, played at the fastest rate, so X and Y keep moving.
+    // A path across the whole pad, played back and forth at the fastest rate, so X and Y keep moving.
     void drawPath (TessaEffectProcessor& processor)
     {
-        const float nodes[][2] = { { 0.0f, 0.0f }, { 1.0f, 0.2f }, { 0.3f, 1.0f }, { 1.0f, 1.0f }, { 0.5f, 0.5f } };
-        processor.modData = juce::ValueTree ("ModData");
-        processor.modData.setProperty ("size", (int) std::size (nodes), nullptr);
-
-        for (size_t i = 0; i < std::size (nodes); ++i)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), nodes[i][0], nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), nodes[i][1], nullptr);
-        }
-
-        processor.modDirection = 2;
+        const std::vector<juce::Point<float>> nodes { { 0.0f, 0.0f }, { 1.0f, 0.2f }, { 0.3f, 1.0f }, { 1.0f, 1.0f }, { 0.5f, 0.5f } };
+        ModPathFormat::writeNodes (processor.modData, nodes);
+        processor.modDirection = ModDirection::bounce;
         processor.modSettingsPending = true;
         processor.generateModPath (false);
     }
@@ -181,20 +170,18 @@ namespace
     void setUp (Processor& processor, const Case& c)
     {
         processor.prepareToPlay (c.hostRate, maxHostBlock);
-        processor.oversamplingIndex = c.code % 4;
-        processor.oversamplingLinearPhase = c.code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (c.code);
 
-        setParameter (processor, "mix", 100.0f);
-        setParameter (processor, "mode", (float) c.mode);
-        setParameter (processor, "drive", c.drive);
-        setParameter (processor, "freq", c.freq);
-        setParameter (processor, "fbk", c.feedback);
-        setParameter (processor, "RM", c.ringMod ? 1.0f : 0.0f);
-        setParameter (processor, "mod", c.movement);
-        setParameter (processor, "tone", c.tone);
-        setParameter (processor, "modOn", c.path ? 1.0f : 0.0f);
-        setParameter (processor, "modRate", 0.0f);
+        TestSupport::setParameter (processor, "mix", 100.0f);
+        TestSupport::setParameter (processor, "mode", (float) c.mode);
+        TestSupport::setParameter (processor, "drive", c.drive);
+        TestSupport::setParameter (processor, "freq", c.freq);
+        TestSupport::setParameter (processor, "fbk", c.feedback);
+        TestSupport::setParameter (processor, "RM", c.ringMod ? 1.0f : 0.0f);
+        TestSupport::setParameter (processor, "mod", c.movement);
+        TestSupport::setParameter (processor, "tone", c.tone);
+        TestSupport::setParameter (processor, "modOn", c.path ? 1.0f : 0.0f);
+        TestSupport::setParameter (processor, "modRate", 0.0f);
 
         if (c.path)
             drawPath (processor);
@@ -254,12 +241,12 @@ namespace
 
             if (c.automate && blockIndex % 7 == 3)
             {
-                setParameter (processor, "drive", (float) ((blockIndex * 41) % 101));
-                setParameter (processor, "freq", (float) ((blockIndex * 23) % 101));
-                setParameter (processor, "tone", (float) ((blockIndex * 61) % 101));
+                TestSupport::setParameter (processor, "drive", (float) ((blockIndex * 41) % 101));
+                TestSupport::setParameter (processor, "freq", (float) ((blockIndex * 23) % 101));
+                TestSupport::setParameter (processor, "tone", (float) ((blockIndex * 61) % 101));
 
                 if (blockIndex % 21 == 10)
-                    setParameter (processor, "mode", (float) ((c.mode + blockIndex) % 3));
+                    TestSupport::setParameter (processor, "mode", (float) ((c.mode + blockIndex) % 3));
             }
 
             block.setSize (2, samples, false, false, true);
