@@ -101,6 +101,62 @@ namespace
         return S::select (S::isNan (x), S::add (x, x), z);
     }
 
+    // tanhLanes for |x| <= 1 and NaN only (the outer tanh of tanh (tanh (x))): below 1 tanh takes
+    // -t / (t + 2) with t = expm1 (-2|x|), whose k is 0, -1, -2 or -3, or x (1 + x) below 2^-55;
+    // at 1 (where the inner tanh saturates) it is glibc's tanhf (1) = 0x1.85efacp-1.
+    template <typename S>
+    inline typename S::F tanhOfUnitLanes (typename S::F x) noexcept
+    {
+        using F = typename S::F;
+        using I = typename S::I;
+
+        const F one = S::set (1.0f), two = S::set (2.0f), half = S::set (0.5f);
+
+        const auto signBit = S::andBits (x, S::set (-0.0f));
+        const auto ax = S::andNotBits (S::set (-0.0f), x);
+        const I ix = S::bitsOf (ax);
+        const F a = S::mul (S::set (-2.0f), ax);
+        const I ha = S::bitsOf (S::mul (two, ax));
+
+        const F invln2 = S::set (1.4426950216e+00f), ln2hi = S::set (6.9313812256e-01f), ln2lo = S::set (9.0580006145e-06f);
+        const I generalK = S::truncate (S::add (S::mul (invln2, a), S::set (-0.5f)));
+        const I general = S::greater (ha, S::seti (0x3F851591));
+        const I reduced = S::greater (ha, S::seti (0x3eb17218));
+        const I k = S::andi (reduced, S::selecti (general, generalK, S::seti (-1)));
+        const F t = S::toFloat (k);
+        const F hi = S::sub (a, S::mul (t, ln2hi));
+        const F lo = S::mul (t, ln2lo);
+        const F reducedX = S::sub (hi, lo);
+        const F c = S::sub (S::sub (hi, reducedX), lo);
+        const F xr = S::select (S::floatsOf (reduced), reducedX, a);
+
+        const F hfx = S::mul (half, xr);
+        const F hxs = S::mul (xr, hfx);
+        const F q5 = S::set (-2.0109921195e-07f), q4 = S::set (4.0082177293e-06f), q3 = S::set (-7.9365076090e-05f);
+        const F q2 = S::set (1.5873016091e-03f), q1 = S::set (-3.3333335072e-02f);
+        const F r1 = S::add (one, S::mul (hxs, S::add (q1, S::mul (hxs, S::add (q2, S::mul (hxs, S::add (q3, S::mul (hxs, S::add (q4, S::mul (hxs, q5))))))))));
+        const F tt = S::sub (S::set (3.0f), S::mul (r1, hfx));
+        const F e = S::mul (hxs, S::div (S::sub (r1, tt), S::sub (S::set (6.0f), S::mul (xr, tt))));
+
+        const F resultK0 = S::sub (xr, S::sub (S::mul (xr, e), hxs));
+        const F e2 = S::sub (S::sub (S::mul (xr, S::sub (e, c)), c), hxs);
+        const F resultKm1 = S::sub (S::mul (half, S::sub (xr, e2)), half);
+        const F bigY = S::fromBits (S::addi (S::bitsOf (S::sub (one, S::sub (e2, xr))), S::shiftLeft23 (k)));
+        const F resultBig = S::sub (bigY, one);
+
+        F expm1 = S::select (S::floatsOf (S::equal (k, S::seti (-1))), resultKm1, resultBig);
+        expm1 = S::select (S::floatsOf (S::equal (k, S::seti (0))), resultK0, expm1);
+        expm1 = S::select (S::floatsOf (S::greater (S::seti (0x33000000), ha)), a, expm1);
+
+        F z = S::div (S::xorBits (expm1, S::set (-0.0f)), S::add (expm1, two));
+        z = S::select (S::floatsOf (S::greater (ix, S::seti (0x3f7fffff))), S::set (0x1.85efacp-1f), z);
+        z = S::orBits (z, signBit);
+        z = S::select (S::floatsOf (S::greater (S::seti (0x24000000), ix)), S::mul (x, S::add (one, x)), z);
+
+        // NaN, from a NaN input to the inner tanh.
+        return S::select (S::isNan (x), S::add (x, x), z);
+    }
+
     // Runs a lane function over n floats; the tail goes through a padded copy.
     template <typename S, typename Lanes>
     inline void forEachLanes (const float* in, float* out, int n, Lanes&& lanes) noexcept
@@ -134,7 +190,7 @@ namespace
     template <typename S>
     void doubleTanhBlock (const float* in, float* out, int n) noexcept
     {
-        forEachLanes<S> (in, out, n, [] (typename S::F x) { return tanhLanes<S> (tanhLanes<S> (x)); });
+        forEachLanes<S> (in, out, n, [] (typename S::F x) { return tanhOfUnitLanes<S> (tanhLanes<S> (x)); });
     }
 
     // exp2f of glibc 2.36 (the table-driven version with 32 entries and a cubic), lane by lane in
@@ -196,7 +252,7 @@ namespace
     }
 
     // tan in double for 0 <= x <= 1.51 (Cephes' rational form, with x - pi/2 and -1 / tan above
-    // pi/4); relative error below 5e-16 over that range.
+    // pi/4, written as one quotient); relative error below 2^-50 over that range.
     template <typename S>
     inline typename S::D tanLanes (typename S::D x) noexcept
     {
@@ -213,16 +269,20 @@ namespace
                                                                           S::setd (-1.32089234440210967447E6)), zz),
                                                         S::setd (2.50083801823357915839E7)), zz),
                              S::setd (-5.38695755929454629881E7));
-        const D y = S::addd (z, S::muld (z, S::divd (S::muld (zz, p), q)));
-        return S::selectd (upper, S::divd (S::setd (-1.0), y), y);
+
+        // tan z = (z q + z zz p) / q; above pi/4, -1 / tan z = -q / (z q + z zz p).
+        const D numerator = S::addd (S::muld (z, q), S::muld (S::muld (z, zz), p));
+        return S::divd (S::selectd (upper, S::subd (S::setd (0.0), q), numerator), S::selectd (upper, numerator, q));
     }
 
-    // float (tan (pi * cutoff / rate)) as JUCE's filters compute it. The double tan above is
-    // within 2^-45 of the true value, as is the library's (within one ulp of double); unless the
-    // rounding to float could go either way within that distance, both round to the same float.
-    // Returns a lane mask of the lanes that the caller must compute with the library instead.
+    // float (tan (pi * cutoff / rate)) as JUCE's filters compute it. The argument here is
+    // cutoff * (pi / rate), within a few ulps of JUCE's (pi * cutoff) / rate, and the double tan
+    // above is within 2^-50 of the true tan: within 2^-44 of the library's result, whatever the
+    // argument's slope. Unless the rounding to float could go either way within that distance,
+    // both round to the same float. Returns a lane mask of the lanes that the caller must compute
+    // with the library instead (also those outside 0..1.51).
     template <typename S>
-    inline unsigned tanOfCutoffLanes (const float* cutoffs, float* g, double sampleRate) noexcept
+    inline unsigned tanOfCutoffLanes (const float* cutoffs, float* g, typename S::D piOverRate) noexcept
     {
         using D = typename S::D;
         constexpr int doubles = S::doubles;
@@ -230,8 +290,7 @@ namespace
 
         for (int half = 0; half < S::floats / doubles; ++half)
         {
-            const D argument = S::divd (S::muld (S::setd (3.141592653589793), S::loadFloatsAsDoubles (cutoffs + half * doubles)),
-                                        S::setd (sampleRate));
+            const D argument = S::muld (S::loadFloatsAsDoubles (cutoffs + half * doubles), piOverRate);
             const auto inRange = S::andd (S::lessThand (S::setd (0.0), argument), S::lessThand (argument, S::setd (1.51)));
             const D t = tanLanes<S> (S::selectd (inRange, argument, S::setd (0.5)));
 
@@ -239,7 +298,7 @@ namespace
             const D below = S::floatNeighbourAsDouble (rounded, -1);
             const D nearest = S::floatsToDoubles (rounded);
             const D above = S::floatNeighbourAsDouble (rounded, 1);
-            const D margin = S::muld (t, S::setd (0x1p-45));
+            const D margin = S::muld (t, S::setd (0x1p-44));
             const D lowMidpoint = S::muld (S::addd (below, nearest), S::setd (0.5));
             const D highMidpoint = S::muld (S::addd (nearest, above), S::setd (0.5));
             const auto clear = S::andd (S::lessThand (S::addd (lowMidpoint, margin), t),
@@ -258,8 +317,10 @@ namespace
         constexpr int width = S::floats;
         int i = 0;
 
+        const auto piOverRate = S::setd (3.141592653589793 / sampleRate);
+
         for (; i + width <= n; i += width)
-            if (const auto redo = tanOfCutoffLanes<S> (cutoffs + i, g + i, sampleRate); redo != 0)
+            if (const auto redo = tanOfCutoffLanes<S> (cutoffs + i, g + i, piOverRate); redo != 0)
                 for (int j = 0; j < width; ++j)
                     if ((redo >> j) & 1u)
                         g[i + j] = scalar (cutoffs[i + j], sampleRate);

@@ -312,14 +312,9 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
         distortion.phaser.processFrames (frames, run.ringGain.data(), numFrames);
         distortion.secondStage.processFrames (frames, numFrames);
         toneStack.processFrames (frames, numFrames);
-
-        for (int j = 0; j < 2 * numFrames; ++j)
-            frames[j] *= run.makeupFrames[(size_t) j];
-
-        tapFeedback (numFrames);
     }
 
-    applyOutputFilters (numFrames);
+    applyOutputFilters (numFrames, ! run.injects);
     blockmath::tanh (frames, frames, 2 * numFrames);
 
     for (int i = 0; i < numFrames; ++i)
@@ -382,28 +377,17 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
     }
 }
 
-void TysAudioProcessor::tapFeedback (int numFrames)
-{
-    const auto* frames = run.frames.data();
-    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
-    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
-    auto tap = loadPair (feedbackMemory);
-
-    for (int i = 0; i < numFrames; ++i)
-        tap = feedbackLowPass2.step (feedbackLowPass1.step (loadPair (frames + 2 * i), first, firstGain), second, secondGain);
-
-    feedbackLowPass1.storeState (first);
-    feedbackLowPass2.storeState (second);
-    storePair (feedbackMemory, tap);
-}
-
-void TysAudioProcessor::applyOutputFilters (int numFrames)
+void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)
 {
     auto* frames = run.frames.data();
     auto& leftFilter = outputFilters[0];
     auto& rightFilter = outputFilters[1];
     auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
     auto coefficients = leftFilter.pairCoefficients();
+
+    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
+    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
+    auto tap = loadPair (feedbackMemory);
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -413,13 +397,29 @@ void TysAudioProcessor::applyOutputFilters (int numFrames)
         if (outputEqGain != gainBefore)
             coefficients = leftFilter.pairCoefficients();
 
-        storePair (frames + 2 * i, BiquadFilter::step (loadPair (frames + 2 * i), s1, s2, coefficients));
+        auto t = loadPair (frames + 2 * i);
+
+        // The make-up gain, then the feedback tap, which taps the chain before its output filter.
+        if (makeUpAndTap)
+        {
+            t = t * loadPair (run.makeupFrames.data() + 2 * i);
+            tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
+        }
+
+        storePair (frames + 2 * i, BiquadFilter::step (t, s1, s2, coefficients));
     }
 
     leftFilter.v1 = leftOf (s1);
     rightFilter.v1 = rightOf (s1);
     leftFilter.v2 = leftOf (s2);
     rightFilter.v2 = rightOf (s2);
+
+    if (makeUpAndTap)
+    {
+        feedbackLowPass1.storeState (first);
+        feedbackLowPass2.storeState (second);
+        storePair (feedbackMemory, tap);
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -86,8 +86,9 @@ private:
     void processRun (float* left, float* right, int firstSample, int numFrames);
     void takePadValues (int firstSample, int numFrames);
     void injectAndProcessSerially (int numFrames);
-    void tapFeedback (int numFrames);
-    void applyOutputFilters (int numFrames);
+    // The output peak filter over the run; with makeUpAndTap also the make-up gain and the feedback
+    // tap ahead of it, which the sample-by-sample path does itself.
+    void applyOutputFilters (int numFrames, bool makeUpAndTap);
 
     // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
     // when the gain moved).

@@ -19,6 +19,34 @@ void DirtyRingMod::prepare (const juce::dsp::ProcessSpec& spec)
 
     depth.reset ((int) std::floor (0.1 * sampleRate));
     phase = 0.0f;
+
+    // The highest frequency at which the sharpness is still limited, by bisection over the floats
+    // (the sharpness falls as the frequency rises), less a margin far beyond the rounding of the
+    // formula, so that every frequency below the result certainly gives 30.
+    auto lowBits = 0u, highBits = 0u;
+    const auto low = 20.0f, high = 16000.0f;
+    std::memcpy (&lowBits, &low, sizeof low);
+    std::memcpy (&highBits, &high, sizeof high);
+    limitedBelow = 0.0f;
+
+    if (sharpnessFor (low) >= 30.0f)
+    {
+        while (lowBits < highBits)
+        {
+            const auto middleBits = lowBits + (highBits - lowBits + 1) / 2;
+            float middle;
+            std::memcpy (&middle, &middleBits, sizeof middle);
+
+            if (sharpnessFor (middle) >= 30.0f)
+                lowBits = middleBits;
+            else
+                highBits = middleBits - 1;
+        }
+
+        float limit;
+        std::memcpy (&limit, &lowBits, sizeof limit);
+        limitedBelow = limit * (1.0f - 1.0f / 4096.0f);
+    }
 }
 
 void DirtyRingMod::reset()
@@ -49,7 +77,7 @@ void DirtyRingMod::computeGains (const float* mono, const float* xs, const float
     for (int i = 0; i < numFrames; ++i)
     {
         frequency = frequencyOf (gains[i], mono[i]);
-        sharpness[(size_t) i] = sharpnessFor (frequency);
+        sharpness[(size_t) i] = sharpnessAt (frequency);
         phases[(size_t) i] = phase;
         advancePhase();
     }

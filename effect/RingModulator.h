@@ -34,6 +34,13 @@ public:
         return gainFor (depth.getNextValue());
     }
 
+    // sharpnessFor (f): the limit of 30 wherever it certainly holds, which spares the logarithm
+    // at most frequencies once the chain is over-sampled.
+    float sharpnessAt (float f) const noexcept
+    {
+        return f <= limitedBelow ? 30.0f : sharpnessFor (f);
+    }
+
     // The gains of a run of samples, from the dry mono input and X and Y of each sample; only the
     // dry input reaches the modulator, so it runs ahead of the signal.
     void computeGains (const float* mono, const float* xs, const float* ys, float* gains, int numFrames) noexcept;
@@ -83,6 +90,9 @@ private:
 
         return modulator * dep + (1.0f - dep);
     }
+
+    // Below this frequency the sharpness is 30 at the current rate (0 where it never is).
+    float limitedBelow = 0.0f;
 
     alignas (32) std::array<float, maxRunLength> notes, sharpness, phases;
 };

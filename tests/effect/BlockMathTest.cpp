@@ -255,8 +255,9 @@ TEST (BlockMath, CutoffCoefficientsAreJucesAtEveryChainRate)
     }
 }
 
-// All 2^32 inputs of tanh through the scalar port and every instruction set's block version, once with
-// denormals flushed; takes about a minute on eight threads. Run it after touching the tanh code:
+// All 2^32 inputs of tanh through the scalar port and every instruction set's block versions (tanh
+// and tanh of tanh), once with
+// denormals flushed; takes a minute or two on eight threads. Run it after touching the tanh code:
 // tv_unit_tests --gtest_also_run_disabled_tests --gtest_filter='BlockMath.DISABLED_*'
 TEST (BlockMath, DISABLED_TanhMatchesTheLibraryOnAllFloats)
 {
@@ -272,7 +273,7 @@ TEST (BlockMath, DISABLED_TanhMatchesTheLibraryOnAllFloats)
         {
             threads.emplace_back ([&, slice]
             {
-                std::vector<float> in (chunk), out (chunk);
+                std::vector<float> in (chunk), out (chunk), twice (chunk);
                 juce::int64 local = 0;
 
                 // Once as it comes, once with denormals flushed as on the audio thread.
@@ -286,11 +287,14 @@ TEST (BlockMath, DISABLED_TanhMatchesTheLibraryOnAllFloats)
                             in[i] = fromBits ((std::uint32_t) (base + i));
 
                         blockmath::tanh (in.data(), out.data(), (int) chunk);
+                        blockmath::doubleTanh (in.data(), twice.data(), (int) chunk);
 
                         for (std::uint64_t i = 0; i < chunk; ++i)
                         {
                             const auto expected = std::tanh (in[i]);
-                            local += sameBits (out[i], expected) && sameBits (blockmath::tanh (in[i]), expected) ? 0 : 1;
+                            local += sameBits (out[i], expected) && sameBits (blockmath::tanh (in[i]), expected)
+                                             && sameBits (twice[i], std::tanh (expected))
+                                         ? 0 : 1;
                         }
                     }
                 }

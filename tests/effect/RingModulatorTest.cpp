@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "effect/RingModulator.h"
 
@@ -267,4 +269,44 @@ TEST_F (DirtyRingModTest, ResetClearsPhaseAndEnvelope)
 
     ringMod.nextGain (0.0f);
     EXPECT_EQ (ringMod.frequency, midiToHz (62.0f) * 0.25f);
+}
+
+// The block path skips the logarithm where the sharpness certainly reaches its limit of 30; at
+// every frequency the modulator can take, at every chain rate, it must give the formula's value.
+TEST (DirtyRingModSharpness, TheShortcutGivesTheFormulasValueAtEveryFrequency)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr std::uint32_t stride = 61;
+#else
+    constexpr std::uint32_t stride = 7;
+#endif
+
+    DirtyRingMod ringMod;
+    std::uint32_t low, high;
+    const auto lowest = 20.0f, highest = 16000.0f;
+    std::memcpy (&low, &lowest, sizeof low);
+    std::memcpy (&high, &highest, sizeof high);
+
+    for (const auto rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0, 768000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ringMod.prepare (specAt (rate));
+        const auto sampleRate = (float) rate;
+        juce::int64 differences = 0, limited = 0;
+
+        for (auto bits = low; bits <= high; bits += stride)
+        {
+            float f;
+            std::memcpy (&f, &bits, sizeof f);
+            const auto expected = std::min (30.0f, sampleRate * 0.25f * 1.5708f / (std::log10 (f) * f));
+            const auto actual = ringMod.sharpnessAt (f);
+            differences += std::memcmp (&expected, &actual, sizeof actual) == 0 ? 0 : 1;
+            limited += expected == 30.0f ? 1 : 0;
+        }
+
+        EXPECT_EQ (differences, 0);
+
+        // Over-sampled, most of the range is limited; at 22.05 kHz only its lowest part.
+        EXPECT_GT (limited, 0);
+    }
 }
