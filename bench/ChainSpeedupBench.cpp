@@ -125,20 +125,21 @@ namespace
     }
 
     // Several instances in turn, as in a session: the cost per instance should not grow with their
-    // number. Arguments: number of instances, over-sampling code.
+    // number. Arguments: number of instances, over-sampling code, load.
     void instancesInTurn (benchmark::State& state)
     {
         const auto count = (int) state.range (0);
         const auto code = (int) state.range (1);
+        const auto load = (Load) state.range (2);
         std::vector<std::unique_ptr<TysAudioProcessor>> instances;
 
         for (int i = 0; i < count; ++i)
         {
             instances.push_back (std::make_unique<TysAudioProcessor>());
-            setUp (*instances.back(), code, i % 3, feedbackOff);
+            setUp (*instances.back(), code, i % 3, load);
         }
 
-        const auto source = sourceFor (feedbackOff);
+        const auto source = sourceFor (load);
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
@@ -158,4 +159,4 @@ namespace
 }
 
 BENCHMARK (productAgainstReference)->Apply (codesModesAndLoads);
-BENCHMARK (instancesInTurn)->ArgNames ({ "instances", "code" })->ArgsProduct ({ { 1, 4, 16 }, { 0, 1, 2, 3 } });
+BENCHMARK (instancesInTurn)->ArgNames ({ "instances", "code", "load" })->ArgsProduct ({ { 1, 4, 16 }, { 0, 1, 2, 3 }, { feedbackOff, feedbackOn } });

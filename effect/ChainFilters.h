@@ -3,10 +3,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "BlockMath.h"
+#include <emmintrin.h>
+
 #include <array>
 #include <cmath>
-
-#include <emmintrin.h>
 
 // The filters of the chain: JUCE's first-order and state-variable TPT filters, its ballistics
 // filter (peak) and its IIR filter's direct form, with their arithmetic kept operation for
@@ -31,6 +32,15 @@ inline float rightOf (Pair a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a
 inline Pair operator+ (Pair a, Pair b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
 inline Pair operator- (Pair a, Pair b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
 inline Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+
+inline Pair select (Pair mask, Pair a, Pair b) noexcept { return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) }; }
+inline Pair lessThan (Pair a, Pair b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+
+// blockmath::tanh and tanh (tanh (x)) of both lanes, for the sample-by-sample path, where each
+// sample waits for the last: the scalar tanh, whose branches the processor runs ahead on, has the
+// shorter chain from input to result (the vector lanes compute every branch and pick one).
+inline Pair tanhOf (Pair a) noexcept { return pairOf (blockmath::tanh (leftOf (a)), blockmath::tanh (rightOf (a))); }
+inline Pair tanhOfTanhOf (Pair a) noexcept { return tanhOf (tanhOf (a)); }
 
 // JUCE_SNAP_TO_ZERO of both lanes: values within +-1e-8 (and NaN) become 0.
 inline Pair snappedToZero (Pair a) noexcept

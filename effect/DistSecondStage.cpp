@@ -7,28 +7,6 @@ namespace
     constexpr float crushCutoff = 10000.0f;
 
     bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-    // roundf over frames: the integer part, plus one away from zero from a half on; exact for the
-    // magnitudes the quantiser sees (below 2^23), with the sign of the input kept even at zero.
-    void roundHalvesAwayFromZero (float* values, int n) noexcept
-    {
-        const auto signMask = _mm_set1_ps (-0.0f);
-        int j = 0;
-
-        for (; j + 4 <= n; j += 4)
-        {
-            const auto v = _mm_loadu_ps (values + j);
-            const auto magnitude = _mm_andnot_ps (signMask, v);
-            const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (magnitude));
-            const auto up = _mm_cmpge_ps (_mm_sub_ps (magnitude, whole), _mm_set1_ps (0.5f));
-            const auto rounded = _mm_or_ps (_mm_add_ps (whole, _mm_and_ps (up, _mm_set1_ps (1.0f))), _mm_and_ps (signMask, v));
-            const auto large = _mm_cmpnlt_ps (magnitude, _mm_set1_ps (8388608.0f));
-            _mm_storeu_ps (values + j, _mm_or_ps (_mm_and_ps (large, v), _mm_andnot_ps (large, rounded)));
-        }
-
-        for (; j < n; ++j)
-            values[j] = std::round (values[j]);
-    }
 }
 
 DistSecondStage::DistSecondStage()
@@ -125,7 +103,13 @@ void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
         for (int j = 0; j < numValues; ++j)
             frames[j] = run.levels[(size_t) j] * frames[j];
 
-        roundHalvesAwayFromZero (frames, numValues);
+        int rounded = 0;
+
+        for (; rounded + 4 <= numValues; rounded += 4)
+            _mm_storeu_ps (frames + rounded, roundHalvesAwayFromZero (_mm_loadu_ps (frames + rounded)));
+
+        if (rounded < numValues)
+            storePair (frames + rounded, Pair { roundHalvesAwayFromZero (loadPair (frames + rounded).v) });
 
         auto s1 = loadPair (crushFilter.s1.data()), s2 = loadPair (crushFilter.s2.data());
         const auto g = splat (crushFilter.g), r2 = splat (crushFilter.R2), h = splat (crushFilter.h);
@@ -184,19 +168,4 @@ void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
 
     dcBlocker.storeState (dcState);
     outputLowPass.storeState (outputState);
-}
-
-void DistSecondStage::processFrame (int index, float& left, float& right) noexcept
-{
-    const auto j = (size_t) (2 * index);
-    driveGain = run.driveGain[j];
-    bandGain = run.bandGain[j];
-    levels = run.levels[j];
-    inverseLevels = run.inverseLevels[j];
-    lowerLimit = run.lowerLimit[j];
-    x = run.x[j];
-    outputLowPass.G = run.outputGain[(size_t) index];
-
-    left = processSample (0, left);
-    right = processSample (1, right);
 }

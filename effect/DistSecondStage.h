@@ -62,14 +62,14 @@ public:
     }
 
     // The X laws of a run of samples, one X per sample: setX wherever X moved, and its results
-    // kept per sample for processFrames and processFrame.
+    // kept per sample for processFrames and processPair.
     void setControls (const float* xs, int numFrames) noexcept;
 
     // The stage over the run set by setControls, as frames in place.
     void processFrames (float* frames, int numFrames) noexcept;
 
-    // One frame of that run, for a chain that must go sample by sample.
-    void processFrame (int index, float& left, float& right) noexcept;
+    // One frame of that run, both channels at once, for a chain that must go sample by sample.
+    Pair processPair (int index, Pair input) noexcept;
 
     // roundf rounds halves away from zero, which the step pattern relies on. The difference has the
     // input's sign, so only positive peaks are folded down.
@@ -80,6 +80,19 @@ public:
     }
 
     static float clamp (float t, float lower) noexcept { return t < lower ? lower : std::min (t, 1.0f); }
+
+    // roundf of four values: the integer part, plus one away from zero from a half on; exact below
+    // 2^23 (larger floats are whole already), with the sign of the input kept even at zero.
+    static __m128 roundHalvesAwayFromZero (__m128 v) noexcept
+    {
+        const auto signMask = _mm_set1_ps (-0.0f);
+        const auto magnitude = _mm_andnot_ps (signMask, v);
+        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (magnitude));
+        const auto up = _mm_cmpge_ps (_mm_sub_ps (magnitude, whole), _mm_set1_ps (0.5f));
+        const auto rounded = _mm_or_ps (_mm_add_ps (whole, _mm_and_ps (up, _mm_set1_ps (1.0f))), _mm_and_ps (signMask, v));
+        const auto large = _mm_cmpnlt_ps (magnitude, _mm_set1_ps (8388608.0f));
+        return _mm_or_ps (_mm_and_ps (large, v), _mm_andnot_ps (large, rounded));
+    }
 
     float x = 0.0f;
     int driveMode = 0;
@@ -111,3 +124,45 @@ private:
     alignas (32) std::array<float, 2 * maxRunLength> drivenFrames, midFrames;
     bool controlsValid = false;
 };
+
+inline Pair DistSecondStage::processPair (int index, Pair input) noexcept
+{
+    const auto j = (size_t) (2 * index);
+    const auto driven = input * loadPair (run.driveGain.data() + j);
+    const auto y = tanhOfTanhOf (driven);
+    auto v = y;
+
+    if (driveMode == DriveMode::crusher)
+    {
+        const Pair q { roundHalvesAwayFromZero ((loadPair (run.levels.data() + j) * y).v) };
+        auto s1 = loadPair (crushFilter.s1.data()), s2 = loadPair (crushFilter.s2.data());
+        const auto low = StateVariableFilter::step (q, s1, s2, splat (crushFilter.g), splat (crushFilter.R2), splat (crushFilter.h)).lowPass;
+        storePair (crushFilter.s1.data(), s1);
+        storePair (crushFilter.s2.data(), s2);
+        v = low * loadPair (run.inverseLevels.data() + j);
+    }
+    else if (driveMode == DriveMode::nuke)
+    {
+        const auto difference = driven - y;
+        const auto fold = splat (-0.5f) * difference * difference * difference * loadPair (run.x.data() + j);
+        const auto limited = select (lessThan (fold, splat (-1.0f)), splat (-1.0f), select (lessThan (splat (0.0f), fold), splat (0.0f), fold));
+        v = y + limited;
+    }
+
+    auto lowState = lowBand.loadState(), midState = midBand.loadState();
+    const auto low = lowBand.step (v, lowState, splat (lowBand.G));
+    const auto rest = v - low;
+    const auto mid = midBand.step (rest, midState, splat (midBand.G));
+    lowBand.storeState (lowState);
+    midBand.storeState (midState);
+
+    auto t = low + tanhOf (mid * loadPair (run.bandGain.data() + j)) + (rest - mid);
+    const auto lower = loadPair (run.lowerLimit.data() + j);
+    t = select (lessThan (t, lower), lower, select (lessThan (splat (1.0f), t), splat (1.0f), t));
+
+    auto dcState = dcBlocker.loadState(), outputState = outputLowPass.loadState();
+    const auto out = outputLowPass.step (dcBlocker.step (t, dcState, splat (dcBlocker.G)), outputState, splat (run.outputGain[(size_t) index]));
+    dcBlocker.storeState (dcState);
+    outputLowPass.storeState (outputState);
+    return out;
+}

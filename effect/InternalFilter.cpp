@@ -170,30 +170,3 @@ void InternalFilter::processFrames (float* frames, int numFrames) noexcept
     storePair (highPass.s1.data(), highS1);
     storePair (highPass.s2.data(), highS2);
 }
-
-void InternalFilter::processFrame (int index, float& left, float& right) noexcept
-{
-    const auto i = (size_t) index;
-
-    if (driveMode == DriveMode::nuke)
-    {
-        for (auto& stage : ladder)
-            stage.G = run.gain[i];
-
-        ladderFeedback = run.feedback[i];
-    }
-    else
-    {
-        inputFilter.G = run.inputGain[i];
-
-        for (auto* filter : { &lowPass, &highPass })
-        {
-            filter->g = run.g[i];
-            filter->R2 = run.inverseResonance[i];
-            filter->h = run.h[i];
-        }
-    }
-
-    left = processSample (0, left);
-    right = processSample (1, right);
-}

@@ -41,8 +41,8 @@ public:
     // The filter over that run, as frames in place.
     void processFrames (float* frames, int numFrames) noexcept;
 
-    // One frame of that run, for a chain that must go sample by sample.
-    void processFrame (int index, float& left, float& right) noexcept;
+    // One frame of that run, both channels at once, for a chain that must go sample by sample.
+    Pair processPair (int index, Pair input) noexcept;
 
     BallisticsFollower envelope;
     FirstOrderFilter inputFilter;
@@ -128,4 +128,40 @@ inline float InternalFilter::processSample (int channel, float input) noexcept
 
     const auto filtered = inputFilter.processSample (channel, input);
     return lowPass.processSample (channel, filtered) - highPass.processSample (channel, filtered);
+}
+
+inline Pair InternalFilter::processPair (int index, Pair input) noexcept
+{
+    const auto i = (size_t) index;
+
+    if (driveMode == DriveMode::nuke)
+    {
+        const auto gain = splat (run.gain[i]);
+        auto value = input + splat (run.feedback[i]) * loadPair (lastOutput.data());
+
+        for (auto& stage : ladder)
+        {
+            auto state = stage.loadState();
+            value = stage.step (value, state, gain);
+            stage.storeState (state);
+        }
+
+        storePair (lastOutput.data(), value);
+        return value;
+    }
+
+    auto inputState = inputFilter.loadState();
+    const auto filtered = inputFilter.step (input, inputState, splat (run.inputGain[i]));
+    inputFilter.storeState (inputState);
+
+    const auto g = splat (run.g[i]), r2 = splat (run.inverseResonance[i]), h = splat (run.h[i]);
+    auto lowS1 = loadPair (lowPass.s1.data()), lowS2 = loadPair (lowPass.s2.data());
+    auto highS1 = loadPair (highPass.s1.data()), highS2 = loadPair (highPass.s2.data());
+    const auto low = StateVariableFilter::step (filtered, lowS1, lowS2, g, r2, h).lowPass;
+    const auto high = StateVariableFilter::step (filtered, highS1, highS2, g, r2, h).highPass;
+    storePair (lowPass.s1.data(), lowS1);
+    storePair (lowPass.s2.data(), lowS2);
+    storePair (highPass.s1.data(), highS1);
+    storePair (highPass.s2.data(), highS2);
+    return low - high;
 }

@@ -89,16 +89,3 @@ void Phaser::processFrames (float* frames, const float* gains, int numFrames) no
     stages[1].storeState (second);
     storePair (lastOutput.data(), memory);
 }
-
-void Phaser::processFrame (int index, float& left, float& right) noexcept
-{
-    const auto i = (size_t) index;
-
-    for (auto& stage : stages)
-        stage.G = run.gain[i];
-
-    feedback = run.feedback[i];
-    wetMix = run.wetMix[i];
-    left = processSample (0, left);
-    right = processSample (1, right);
-}

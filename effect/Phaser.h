@@ -61,8 +61,21 @@ public:
     // ring modulator's, one per sample).
     void processFrames (float* frames, const float* gains, int numFrames) noexcept;
 
-    // One frame of that run, for a chain that must go sample by sample.
-    void processFrame (int index, float& left, float& right) noexcept;
+    // One frame of that run (already multiplied by its gain), both channels at once, for a chain
+    // that must go sample by sample.
+    Pair processPair (int index, Pair input) noexcept
+    {
+        const auto i = (size_t) index;
+        const auto gain = splat (run.gain[i]);
+        auto first = stages[0].loadState(), second = stages[1].loadState();
+        auto v = input + splat (run.feedback[i]) * loadPair (lastOutput.data());
+        v = stages[0].step (v, first, gain);
+        v = stages[1].step (v, second, gain);
+        stages[0].storeState (first);
+        stages[1].storeState (second);
+        storePair (lastOutput.data(), v);
+        return input + splat (run.wetMix[i]) * (v - input);
+    }
 
     // Per-block flush of the stage states; the feedback memory is left as it is.
     void snapToZero() noexcept

@@ -326,15 +326,11 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
 
 void TysAudioProcessor::injectAndProcessSerially (int numFrames)
 {
-    auto& injection = distortion.feedbackInjection;
-    auto* frames = run.frames.data();
-
+    // The noise and the scale of the injection first: both depend on the dry input alone. An
+    // injecting sample adds (noise A) h + (5 A h) times the previous tap.
     for (int i = 0; i < numFrames; ++i)
     {
         const auto index = (size_t) i;
-        injection[0] = feedbackMemory[0];
-        injection[1] = feedbackMemory[1];
-
         const auto amount = run.injectionAmount[index];
 
         if (amount > 0.0f)
@@ -343,38 +339,41 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
             const auto bandNoise = distortion.noiseLowPass.processSample (0, distortion.noiseHighPass.processSample (0, noise));
             const auto e = std::min (run.inputLevel[index], 1.0f);
             const auto h = (3.0f * e + std::sqrt (e)) / 2.0f;
-
-            for (auto& channelInjection : injection)
-                channelInjection = bandNoise * amount * h + 5.0f * amount * h * channelInjection;
+            run.injectedNoise[index] = bandNoise * amount * h;
+            run.tapScale[index] = 5.0f * amount * h;
         }
-        else
-        {
-            injection[0] = injection[1] = 0.0f;
-        }
+    }
 
-        auto vLeft = frames[2 * i] + injection[0];
-        auto vRight = frames[2 * i + 1] + injection[1];
+    auto* frames = run.frames.data();
+    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
+    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
+    auto tap = loadPair (feedbackMemory);
+    auto injection = splat (0.0f);
 
-        distortion.internalFilter.processFrame (i, vLeft, vRight);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
 
-        const auto ring = run.ringGain[index];
-        vLeft *= ring;
-        vRight *= ring;
+        // Negative feedback settings behave like 0: nothing is injected.
+        injection = run.injectionAmount[index] > 0.0f ? splat (run.injectedNoise[index]) + splat (run.tapScale[index]) * tap
+                                                      : splat (0.0f);
 
-        distortion.phaser.processFrame (i, vLeft, vRight);
-        distortion.secondStage.processFrame (i, vLeft, vRight);
-        toneStack.processFrame (i, vLeft, vRight);
-
-        vLeft *= run.makeupFrames[2 * index];
-        vRight *= run.makeupFrames[2 * index];
+        auto v = loadPair (frames + 2 * i) + injection;
+        v = distortion.internalFilter.processPair (i, v);
+        v = distortion.phaser.processPair (i, v * splat (run.ringGain[index]));
+        v = distortion.secondStage.processPair (i, v);
+        v = toneStack.processPair (i, v) * loadPair (run.makeupFrames.data() + 2 * i);
 
         // The feedback loop is exactly one sample long: this tap enters the next sample's injection.
-        feedbackMemory[0] = feedbackLowPass2.processSample (0, feedbackLowPass1.processSample (0, vLeft));
-        feedbackMemory[1] = feedbackLowPass2.processSample (1, feedbackLowPass1.processSample (1, vRight));
-
-        frames[2 * i] = vLeft;
-        frames[2 * i + 1] = vRight;
+        tap = feedbackLowPass2.step (feedbackLowPass1.step (v, first, firstGain), second, secondGain);
+        storePair (frames + 2 * i, v);
     }
+
+    feedbackLowPass1.storeState (first);
+    feedbackLowPass2.storeState (second);
+    storePair (feedbackMemory, tap);
+    distortion.feedbackInjection[0] = leftOf (injection);
+    distortion.feedbackInjection[1] = rightOf (injection);
 }
 
 void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)

@@ -101,6 +101,7 @@ private:
     {
         alignas (32) std::array<float, 2 * maxRunLength> frames, xFrames, makeupFrames;
         alignas (32) std::array<float, maxRunLength> x, y, shapedX, mono, inputLevel, injectionAmount, ringGain;
+        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale;
         bool injects = false;
     };
 

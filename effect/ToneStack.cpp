@@ -113,12 +113,6 @@ float ToneStack::processSample (int channel, float input) noexcept
 
 void ToneStack::processFrames (float* frames, int numFrames) noexcept
 {
-    // Frames of the ramp take their own values, the rest the values it ended on.
-    auto valueAt = [this] (const std::array<float, maxRunLength>& values, float held, int i)
-    {
-        return splat (i < rampFrames ? values[(size_t) i] : held);
-    };
-
     if (simpleMode)
     {
         auto lowState = lowFilter.loadState(), highState = highFilter.loadState();
@@ -140,7 +134,6 @@ void ToneStack::processFrames (float* frames, int numFrames) noexcept
     const auto shelfCoefficients = shelfLeft.pairCoefficients();
     auto lowMidState = lowMidFilter.loadState(), bassState = bassFilter.loadState(), presenceState = presenceFilter.loadState();
     const auto lowMidGain = splat (lowMidFilter.G), bassGain = splat (bassFilter.G), presenceG = splat (presenceFilter.G);
-    const auto threeQuarters = splat (0.75f), third = splat (0.33f), oneAndAHalf = splat (1.5f);
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -148,8 +141,7 @@ void ToneStack::processFrames (float* frames, int numFrames) noexcept
         const auto a = lowMidFilter.step (u, lowMidState, lowMidGain);
         const auto b = bassFilter.step (u, bassState, bassGain);
         const auto p = presenceFilter.step (u, presenceState, presenceG);
-        const auto blend = valueAt (run.blendGain, blendGain, i), presence = valueAt (run.presenceGain, presenceGain, i);
-        storePair (frames + 2 * i, threeQuarters * (blend * (third * (u - a) + oneAndAHalf * (b + a)) + presence * p));
+        storePair (frames + 2 * i, blaster (u, a, b, p, valueAt (run.blendGain, blendGain, i), valueAt (run.presenceGain, presenceGain, i)));
     }
 
     shelfLeft.v1 = leftOf (shelf1);
@@ -159,23 +151,6 @@ void ToneStack::processFrames (float* frames, int numFrames) noexcept
     lowMidFilter.storeState (lowMidState);
     bassFilter.storeState (bassState);
     presenceFilter.storeState (presenceState);
-}
-
-void ToneStack::processFrame (int index, float& left, float& right) noexcept
-{
-    if (index < rampFrames)
-    {
-        const auto i = (size_t) index;
-        lowFilter.G = run.lowG[i];
-        highFilter.G = run.highG[i];
-        lowGain = run.lowGain[i];
-        highGain = run.highGain[i];
-        blendGain = run.blendGain[i];
-        presenceGain = run.presenceGain[i];
-    }
-
-    left = processSample (0, left);
-    right = processSample (1, right);
 }
 
 void ToneStack::setTone (float newTone) noexcept

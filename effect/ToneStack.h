@@ -30,8 +30,8 @@ public:
     // The tone stack over that run, as frames in place.
     void processFrames (float* frames, int numFrames) noexcept;
 
-    // One frame of that run, for a chain that must go sample by sample.
-    void processFrame (int index, float& left, float& right) noexcept;
+    // One frame of that run, both channels at once, for a chain that must go sample by sample.
+    Pair processPair (int index, Pair input) noexcept;
 
     void setTone (float newTone) noexcept;
     void setSimpleMode (bool shouldBeSimple) noexcept;
@@ -62,6 +62,18 @@ public:
 private:
     void applyToneLaws() noexcept;
 
+    // The blend of one frame, from the filters' outputs.
+    static Pair blaster (Pair u, Pair a, Pair b, Pair p, Pair blend, Pair presence) noexcept
+    {
+        return splat (0.75f) * (blend * (splat (0.33f) * (u - a) + splat (1.5f) * (b + a)) + presence * p);
+    }
+
+    // A frame's own value during the tone's ramp, the one the ramp ended on after it.
+    Pair valueAt (const std::array<float, maxRunLength>& values, float held, int index) const noexcept
+    {
+        return splat (index < rampFrames ? values[(size_t) index] : held);
+    }
+
     // Each sample's values while the tone moves; rampFrames of the run have their own, the rest
     // keep the values the ramp ended on.
     struct RunValues
@@ -72,3 +84,32 @@ private:
     RunValues run;
     int rampFrames = 0;
 };
+
+inline Pair ToneStack::processPair (int index, Pair input) noexcept
+{
+    if (simpleMode)
+    {
+        auto lowState = lowFilter.loadState(), highState = highFilter.loadState();
+        const auto low = lowFilter.step (input, lowState, valueAt (run.lowG, lowFilter.G, index));
+        const auto high = highFilter.step (input, highState, valueAt (run.highG, highFilter.G, index));
+        lowFilter.storeState (lowState);
+        highFilter.storeState (highState);
+        return low * valueAt (run.lowGain, lowGain, index) + high * valueAt (run.highGain, highGain, index);
+    }
+
+    auto shelf1 = pairOf (shelfLeft.v1, shelfRight.v1), shelf2 = pairOf (shelfLeft.v2, shelfRight.v2);
+    const auto u = BiquadFilter::step (input, shelf1, shelf2, shelfLeft.pairCoefficients());
+    shelfLeft.v1 = leftOf (shelf1);
+    shelfRight.v1 = rightOf (shelf1);
+    shelfLeft.v2 = leftOf (shelf2);
+    shelfRight.v2 = rightOf (shelf2);
+
+    auto lowMidState = lowMidFilter.loadState(), bassState = bassFilter.loadState(), presenceState = presenceFilter.loadState();
+    const auto a = lowMidFilter.step (u, lowMidState, splat (lowMidFilter.G));
+    const auto b = bassFilter.step (u, bassState, splat (bassFilter.G));
+    const auto p = presenceFilter.step (u, presenceState, splat (presenceFilter.G));
+    lowMidFilter.storeState (lowMidState);
+    bassFilter.storeState (bassState);
+    presenceFilter.storeState (presenceState);
+    return blaster (u, a, b, p, valueAt (run.blendGain, blendGain, index), valueAt (run.presenceGain, presenceGain, index));
+}
