@@ -25,24 +25,41 @@ void DistFirstStage::snapToZero() noexcept
 
 void DistFirstStage::processFrames (const float* xFrames, const float* in, float* out, int numFrames) noexcept
 {
-    const auto numValues = 2 * numFrames;
-    const auto mode = driveMode;
-
-    for (int j = 0; j < numValues; ++j)
-    {
-        const auto xj = xFrames[j];
-        out[j] = preShape (in[j], xj, easeOut (xj), mode);
-    }
-
+    // The pre-shaper of both channels inside the high-pass's loop, which waits on its own state.
+    const auto crusher = driveMode == DriveMode::crusher;
+    const auto one = splat (1.0f), signBit = splat (-0.0f);
     auto state = highPass.loadState();
     const auto gain = splat (highPass.G);
 
     for (int i = 0; i < numFrames; ++i)
-        storePair (out + 2 * i, highPass.step (loadPair (out + 2 * i), state, gain));
+    {
+        const auto xs = loadPair (xFrames + 2 * i);
+        const auto inverse = one - xs;
+        const auto s = one - inverse * inverse;
+        const auto input = loadPair (in + 2 * i);
+        const Pair magnitude { _mm_andnot_ps (signBit.v, input.v) };
+        const auto a = input + s * magnitude;
+        const auto gain11 = splat (11.0f) * xs + one;
+        Pair v;
+
+        if (crusher)
+        {
+            v = gain11 * a;
+        }
+        else
+        {
+            const Pair aMagnitude { _mm_andnot_ps (signBit.v, a.v) };
+            const auto knee = one - select (lessThan (aMagnitude, one), aMagnitude, one);
+            const auto m = one - knee * knee;
+            v = gain11 * (splat (9.0f) * xs + one) * ((one - s) * a + s * m * a);
+        }
+
+        storePair (out + 2 * i, highPass.step (v, state, gain));
+    }
 
     highPass.storeState (state);
-    blockmath::doubleTanh (out, out, numValues);
+    blockmath::doubleTanh (out, out, 2 * numFrames);
 
     if (numFrames > 0)
-        setX (xFrames[numValues - 1]);
+        setX (xFrames[2 * numFrames - 1]);
 }

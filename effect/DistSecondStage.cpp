@@ -89,7 +89,7 @@ void DistSecondStage::setControls (const float* xs, int numFrames) noexcept
     }
 }
 
-void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
+void DistSecondStage::shapeFrames (float* frames, int numFrames) noexcept
 {
     const auto numValues = 2 * numFrames;
 
@@ -98,74 +98,46 @@ void DistSecondStage::processFrames (float* frames, int numFrames) noexcept
 
     blockmath::doubleTanh (drivenFrames.data(), frames, numValues);
 
-    if (driveMode == DriveMode::crusher)
+    // The mode's variant and the three bands, frame by frame: frames keeps the low band,
+    // drivenFrames (once read) the high band, midFrames the middle band times its drive.
+    auto crush1 = loadPair (crushFilter.s1.data()), crush2 = loadPair (crushFilter.s2.data());
+    const auto crushG = splat (crushFilter.g), crushR2 = splat (crushFilter.R2), crushH = splat (crushFilter.h);
+    auto lowState = lowBand.loadState(), midState = midBand.loadState();
+    const auto lowGain = splat (lowBand.G), midGain = splat (midBand.G);
+
+    for (int i = 0; i < numFrames; ++i)
     {
-        for (int j = 0; j < numValues; ++j)
-            frames[j] = run.levels[(size_t) j] * frames[j];
+        const auto j = (size_t) (2 * i);
+        const auto y = loadPair (frames + j);
+        auto v = y;
 
-        int rounded = 0;
-
-        for (; rounded + 4 <= numValues; rounded += 4)
-            _mm_storeu_ps (frames + rounded, roundHalvesAwayFromZero (_mm_loadu_ps (frames + rounded)));
-
-        if (rounded < numValues)
-            storePair (frames + rounded, Pair { roundHalvesAwayFromZero (loadPair (frames + rounded).v) });
-
-        auto s1 = loadPair (crushFilter.s1.data()), s2 = loadPair (crushFilter.s2.data());
-        const auto g = splat (crushFilter.g), r2 = splat (crushFilter.R2), h = splat (crushFilter.h);
-
-        for (int i = 0; i < numFrames; ++i)
-            storePair (frames + 2 * i, StateVariableFilter::step (loadPair (frames + 2 * i), s1, s2, g, r2, h).lowPass);
-
-        storePair (crushFilter.s1.data(), s1);
-        storePair (crushFilter.s2.data(), s2);
-
-        for (int j = 0; j < numValues; ++j)
-            frames[j] = frames[j] * run.inverseLevels[(size_t) j];
-    }
-    else if (driveMode == DriveMode::nuke)
-    {
-        for (int j = 0; j < numValues; ++j)
-            frames[j] = frames[j] + nukeFold (drivenFrames[(size_t) j], frames[j], run.x[(size_t) j]);
-    }
-
-    // The three bands: frames keeps low + high, mid the band that is driven again.
-    {
-        auto lowState = lowBand.loadState(), midState = midBand.loadState();
-        const auto lowGain = splat (lowBand.G), midGain = splat (midBand.G);
-
-        for (int i = 0; i < numFrames; ++i)
+        if (driveMode == DriveMode::crusher)
         {
-            const auto v = loadPair (frames + 2 * i);
-            const auto low = lowBand.step (v, lowState, lowGain);
-            const auto rest = v - low;
-            const auto m = midBand.step (rest, midState, midGain);
-            storePair (midFrames.data() + 2 * i, m);
-            storePair (frames + 2 * i, low);
-            storePair (drivenFrames.data() + 2 * i, rest - m);
+            const Pair q { roundHalvesAwayFromZero ((loadPair (run.levels.data() + j) * y).v) };
+            v = StateVariableFilter::step (q, crush1, crush2, crushG, crushR2, crushH).lowPass * loadPair (run.inverseLevels.data() + j);
+        }
+        else if (driveMode == DriveMode::nuke)
+        {
+            const auto difference = loadPair (drivenFrames.data() + j) - y;
+            const auto fold = splat (-0.5f) * difference * difference * difference * loadPair (run.x.data() + j);
+            v = y + select (lessThan (fold, splat (-1.0f)), splat (-1.0f), select (lessThan (splat (0.0f), fold), splat (0.0f), fold));
         }
 
-        lowBand.storeState (lowState);
-        midBand.storeState (midState);
+        const auto low = lowBand.step (v, lowState, lowGain);
+        const auto rest = v - low;
+        const auto mid = midBand.step (rest, midState, midGain);
+        storePair (frames + j, low);
+        storePair (midFrames.data() + j, mid * loadPair (run.bandGain.data() + j));
+        storePair (drivenFrames.data() + j, rest - mid);
     }
 
-    for (int j = 0; j < numValues; ++j)
-        midFrames[(size_t) j] = midFrames[(size_t) j] * run.bandGain[(size_t) j];
+    storePair (crushFilter.s1.data(), crush1);
+    storePair (crushFilter.s2.data(), crush2);
+    lowBand.storeState (lowState);
+    midBand.storeState (midState);
 
     blockmath::tanh (midFrames.data(), midFrames.data(), numValues);
 
     for (int j = 0; j < numValues; ++j)
         frames[j] = clamp (frames[j] + midFrames[(size_t) j] + drivenFrames[(size_t) j], run.lowerLimit[(size_t) j]);
-
-    auto dcState = dcBlocker.loadState(), outputState = outputLowPass.loadState();
-    const auto dcGain = splat (dcBlocker.G);
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto t = dcBlocker.step (loadPair (frames + 2 * i), dcState, dcGain);
-        storePair (frames + 2 * i, outputLowPass.step (t, outputState, splat (run.outputGain[(size_t) i])));
-    }
-
-    dcBlocker.storeState (dcState);
-    outputLowPass.storeState (outputState);
 }

@@ -62,14 +62,57 @@ public:
     }
 
     // The X laws of a run of samples, one X per sample: setX wherever X moved, and its results
-    // kept per sample for processFrames and processPair.
+    // kept per sample for the run's frames.
     void setControls (const float* xs, int numFrames) noexcept;
 
-    // The stage over the run set by setControls, as frames in place.
-    void processFrames (float* frames, int numFrames) noexcept;
+    // The stage over the run set by setControls, as frames in place, up to its output filters:
+    // drive, double tanh, the mode's variant, the bands with the middle one driven again, the
+    // clamp. outputStep then runs the high-pass and the low-pass, frame by frame, with the states
+    // held by the caller from beginOutput to endOutput.
+    void shapeFrames (float* frames, int numFrames) noexcept;
 
-    // One frame of that run, both channels at once, for a chain that must go sample by sample.
-    Pair processPair (int index, Pair input) noexcept;
+    struct OutputState
+    {
+        Pair dcBlocker, outputLowPass;
+    };
+
+    OutputState beginOutput() const noexcept { return { dcBlocker.loadState(), outputLowPass.loadState() }; }
+
+    Pair outputStep (int index, Pair clamped, OutputState& state) const noexcept
+    {
+        const auto t = dcBlocker.step (clamped, state.dcBlocker, splat (dcBlocker.G));
+        return outputLowPass.step (t, state.outputLowPass, splat (run.outputGain[(size_t) index]));
+    }
+
+    void endOutput (const OutputState& state) noexcept
+    {
+        dcBlocker.storeState (state.dcBlocker);
+        outputLowPass.storeState (state.outputLowPass);
+    }
+
+    // The whole stage for one frame of the run, both channels at once, for a chain that must go
+    // sample by sample; the states are held by the caller from beginRun to endRun.
+    struct RunState
+    {
+        Pair crush1, crush2, lowBand, midBand;
+        OutputState output;
+    };
+
+    RunState beginRun() const noexcept
+    {
+        return { loadPair (crushFilter.s1.data()), loadPair (crushFilter.s2.data()), lowBand.loadState(), midBand.loadState(), beginOutput() };
+    }
+
+    Pair step (int index, Pair input, RunState& state) const noexcept;
+
+    void endRun (const RunState& state) noexcept
+    {
+        storePair (crushFilter.s1.data(), state.crush1);
+        storePair (crushFilter.s2.data(), state.crush2);
+        lowBand.storeState (state.lowBand);
+        midBand.storeState (state.midBand);
+        endOutput (state.output);
+    }
 
     // roundf rounds halves away from zero, which the step pattern relies on. The difference has the
     // input's sign, so only positive peaks are folded down.
@@ -125,7 +168,7 @@ private:
     bool controlsValid = false;
 };
 
-inline Pair DistSecondStage::processPair (int index, Pair input) noexcept
+inline Pair DistSecondStage::step (int index, Pair input, RunState& state) const noexcept
 {
     const auto j = (size_t) (2 * index);
     const auto driven = input * loadPair (run.driveGain.data() + j);
@@ -135,10 +178,8 @@ inline Pair DistSecondStage::processPair (int index, Pair input) noexcept
     if (driveMode == DriveMode::crusher)
     {
         const Pair q { roundHalvesAwayFromZero ((loadPair (run.levels.data() + j) * y).v) };
-        auto s1 = loadPair (crushFilter.s1.data()), s2 = loadPair (crushFilter.s2.data());
-        const auto low = StateVariableFilter::step (q, s1, s2, splat (crushFilter.g), splat (crushFilter.R2), splat (crushFilter.h)).lowPass;
-        storePair (crushFilter.s1.data(), s1);
-        storePair (crushFilter.s2.data(), s2);
+        const auto low = StateVariableFilter::step (q, state.crush1, state.crush2, splat (crushFilter.g), splat (crushFilter.R2),
+                                                    splat (crushFilter.h)).lowPass;
         v = low * loadPair (run.inverseLevels.data() + j);
     }
     else if (driveMode == DriveMode::nuke)
@@ -149,20 +190,12 @@ inline Pair DistSecondStage::processPair (int index, Pair input) noexcept
         v = y + limited;
     }
 
-    auto lowState = lowBand.loadState(), midState = midBand.loadState();
-    const auto low = lowBand.step (v, lowState, splat (lowBand.G));
+    const auto low = lowBand.step (v, state.lowBand, splat (lowBand.G));
     const auto rest = v - low;
-    const auto mid = midBand.step (rest, midState, splat (midBand.G));
-    lowBand.storeState (lowState);
-    midBand.storeState (midState);
+    const auto mid = midBand.step (rest, state.midBand, splat (midBand.G));
 
     auto t = low + tanhOf (mid * loadPair (run.bandGain.data() + j)) + (rest - mid);
     const auto lower = loadPair (run.lowerLimit.data() + j);
     t = select (lessThan (t, lower), lower, select (lessThan (splat (1.0f), t), splat (1.0f), t));
-
-    auto dcState = dcBlocker.loadState(), outputState = outputLowPass.loadState();
-    const auto out = outputLowPass.step (dcBlocker.step (t, dcState, splat (dcBlocker.G)), outputState, splat (run.outputGain[(size_t) index]));
-    dcBlocker.storeState (dcState);
-    outputLowPass.storeState (outputState);
-    return out;
+    return outputStep (index, t, state.output);
 }

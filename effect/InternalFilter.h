@@ -38,11 +38,18 @@ public:
     // and the shaped X and Y of each sample; only the running mode's filters get coefficients.
     void updateCutoffs (const float* mono, const float* shapedXs, const float* ys, int numFrames) noexcept;
 
-    // The filter over that run, as frames in place.
-    void processFrames (float* frames, int numFrames) noexcept;
+    // The filter's states while a run is processed, held by the caller from beginRun to endRun
+    // (in registers, so that the chain can run several stages' recursions side by side in one
+    // loop); step runs one frame of the run that updateCutoffs prepared, both channels at once.
+    struct RunState
+    {
+        Pair ladder[4], lastOutput;
+        Pair input, lowS1, lowS2, highS1, highS2;
+    };
 
-    // One frame of that run, both channels at once, for a chain that must go sample by sample.
-    Pair processPair (int index, Pair input) noexcept;
+    RunState beginRun() const noexcept;
+    Pair step (int index, Pair input, RunState& state) const noexcept;
+    void endRun (const RunState& state) noexcept;
 
     BallisticsFollower envelope;
     FirstOrderFilter inputFilter;
@@ -130,38 +137,54 @@ inline float InternalFilter::processSample (int channel, float input) noexcept
     return lowPass.processSample (channel, filtered) - highPass.processSample (channel, filtered);
 }
 
-inline Pair InternalFilter::processPair (int index, Pair input) noexcept
+inline InternalFilter::RunState InternalFilter::beginRun() const noexcept
+{
+    RunState state;
+
+    for (size_t k = 0; k < 4; ++k)
+        state.ladder[k] = ladder[k].loadState();
+
+    state.lastOutput = loadPair (lastOutput.data());
+    state.input = inputFilter.loadState();
+    state.lowS1 = loadPair (lowPass.s1.data());
+    state.lowS2 = loadPair (lowPass.s2.data());
+    state.highS1 = loadPair (highPass.s1.data());
+    state.highS2 = loadPair (highPass.s2.data());
+    return state;
+}
+
+inline Pair InternalFilter::step (int index, Pair input, RunState& state) const noexcept
 {
     const auto i = (size_t) index;
 
     if (driveMode == DriveMode::nuke)
     {
         const auto gain = splat (run.gain[i]);
-        auto value = input + splat (run.feedback[i]) * loadPair (lastOutput.data());
+        auto value = input + splat (run.feedback[i]) * state.lastOutput;
 
-        for (auto& stage : ladder)
-        {
-            auto state = stage.loadState();
-            value = stage.step (value, state, gain);
-            stage.storeState (state);
-        }
+        for (size_t k = 0; k < 4; ++k)
+            value = ladder[k].step (value, state.ladder[k], gain);
 
-        storePair (lastOutput.data(), value);
+        state.lastOutput = value;
         return value;
     }
 
-    auto inputState = inputFilter.loadState();
-    const auto filtered = inputFilter.step (input, inputState, splat (run.inputGain[i]));
-    inputFilter.storeState (inputState);
-
+    const auto filtered = inputFilter.step (input, state.input, splat (run.inputGain[i]));
     const auto g = splat (run.g[i]), r2 = splat (run.inverseResonance[i]), h = splat (run.h[i]);
-    auto lowS1 = loadPair (lowPass.s1.data()), lowS2 = loadPair (lowPass.s2.data());
-    auto highS1 = loadPair (highPass.s1.data()), highS2 = loadPair (highPass.s2.data());
-    const auto low = StateVariableFilter::step (filtered, lowS1, lowS2, g, r2, h).lowPass;
-    const auto high = StateVariableFilter::step (filtered, highS1, highS2, g, r2, h).highPass;
-    storePair (lowPass.s1.data(), lowS1);
-    storePair (lowPass.s2.data(), lowS2);
-    storePair (highPass.s1.data(), highS1);
-    storePair (highPass.s2.data(), highS2);
+    const auto low = StateVariableFilter::step (filtered, state.lowS1, state.lowS2, g, r2, h).lowPass;
+    const auto high = StateVariableFilter::step (filtered, state.highS1, state.highS2, g, r2, h).highPass;
     return low - high;
+}
+
+inline void InternalFilter::endRun (const RunState& state) noexcept
+{
+    for (size_t k = 0; k < 4; ++k)
+        ladder[k].storeState (state.ladder[k]);
+
+    storePair (lastOutput.data(), state.lastOutput);
+    inputFilter.storeState (state.input);
+    storePair (lowPass.s1.data(), state.lowS1);
+    storePair (lowPass.s2.data(), state.lowS2);
+    storePair (highPass.s1.data(), state.highS1);
+    storePair (highPass.s2.data(), state.highS2);
 }

@@ -67,25 +67,3 @@ void Phaser::advanceRun (const float* xs, int numFrames) noexcept
     feedback = run.feedback[last];
     wetMix = run.wetMix[last];
 }
-
-void Phaser::processFrames (float* frames, const float* gains, int numFrames) noexcept
-{
-    auto memory = loadPair (lastOutput.data());
-    auto first = stages[0].loadState(), second = stages[1].loadState();
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto index = (size_t) i;
-        const auto input = loadPair (frames + 2 * i) * splat (gains[i]);
-        const auto gain = splat (run.gain[index]);
-        auto v = input + splat (run.feedback[index]) * memory;
-        v = stages[0].step (v, first, gain);
-        v = stages[1].step (v, second, gain);
-        memory = v;
-        storePair (frames + 2 * i, input + splat (run.wetMix[index]) * (v - input));
-    }
-
-    stages[0].storeState (first);
-    stages[1].storeState (second);
-    storePair (lastOutput.data(), memory);
-}

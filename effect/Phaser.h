@@ -57,24 +57,32 @@ public:
     // The LFO, cutoff and mix of every sample of a run, from X of each sample.
     void advanceRun (const float* xs, int numFrames) noexcept;
 
-    // The phaser over that run, as frames in place, each frame first multiplied by its gain (the
-    // ring modulator's, one per sample).
-    void processFrames (float* frames, const float* gains, int numFrames) noexcept;
+    // The phaser's states while a run is processed, held by the caller from beginRun to endRun;
+    // step runs one frame (already multiplied by the ring modulator's gain) of the run that
+    // advanceRun prepared, both channels at once.
+    struct RunState
+    {
+        Pair first, second, memory;
+    };
 
-    // One frame of that run (already multiplied by its gain), both channels at once, for a chain
-    // that must go sample by sample.
-    Pair processPair (int index, Pair input) noexcept
+    RunState beginRun() const noexcept { return { stages[0].loadState(), stages[1].loadState(), loadPair (lastOutput.data()) }; }
+
+    Pair step (int index, Pair input, RunState& state) const noexcept
     {
         const auto i = (size_t) index;
         const auto gain = splat (run.gain[i]);
-        auto first = stages[0].loadState(), second = stages[1].loadState();
-        auto v = input + splat (run.feedback[i]) * loadPair (lastOutput.data());
-        v = stages[0].step (v, first, gain);
-        v = stages[1].step (v, second, gain);
-        stages[0].storeState (first);
-        stages[1].storeState (second);
-        storePair (lastOutput.data(), v);
+        auto v = input + splat (run.feedback[i]) * state.memory;
+        v = stages[0].step (v, state.first, gain);
+        v = stages[1].step (v, state.second, gain);
+        state.memory = v;
         return input + splat (run.wetMix[i]) * (v - input);
+    }
+
+    void endRun (const RunState& state) noexcept
+    {
+        stages[0].storeState (state.first);
+        stages[1].storeState (state.second);
+        storePair (lastOutput.data(), state.memory);
     }
 
     // Per-block flush of the stage states; the feedback memory is left as it is.

@@ -302,16 +302,26 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
     }
     else
     {
-        // No injection: adding its zeros keeps the signs of zeros as they were.
-        for (int j = 0; j < 2 * numFrames; ++j)
-            frames[j] += 0.0f;
-
         distortion.feedbackInjection[0] = distortion.feedbackInjection[1] = 0.0f;
 
-        distortion.internalFilter.processFrames (frames, numFrames);
-        distortion.phaser.processFrames (frames, run.ringGain.data(), numFrames);
-        distortion.secondStage.processFrames (frames, numFrames);
-        toneStack.processFrames (frames, numFrames);
+        // The envelope filter, the ring modulator and the phaser in one loop: each recursion waits
+        // only for its own last sample, so the processor runs them side by side.
+        auto filterState = distortion.internalFilter.beginRun();
+        auto phaserState = distortion.phaser.beginRun();
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            // No injection: adding its zeros keeps the signs of zeros as they were.
+            auto v = loadPair (frames + 2 * i) + splat (0.0f);
+            v = distortion.internalFilter.step (i, v, filterState);
+            v = distortion.phaser.step (i, v * splat (run.ringGain[(size_t) i]), phaserState);
+            storePair (frames + 2 * i, v);
+        }
+
+        distortion.internalFilter.endRun (filterState);
+        distortion.phaser.endRun (phaserState);
+
+        distortion.secondStage.shapeFrames (frames, numFrames);
     }
 
     applyOutputFilters (numFrames, ! run.injects);
@@ -349,6 +359,10 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
     auto injection = splat (0.0f);
+    auto filterState = distortion.internalFilter.beginRun();
+    auto phaserState = distortion.phaser.beginRun();
+    auto secondState = distortion.secondStage.beginRun();
+    auto toneState = toneStack.beginRun();
 
     for (int i = 0; i < numFrames; ++i)
     {
@@ -359,16 +373,20 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
                                                       : splat (0.0f);
 
         auto v = loadPair (frames + 2 * i) + injection;
-        v = distortion.internalFilter.processPair (i, v);
-        v = distortion.phaser.processPair (i, v * splat (run.ringGain[index]));
-        v = distortion.secondStage.processPair (i, v);
-        v = toneStack.processPair (i, v) * loadPair (run.makeupFrames.data() + 2 * i);
+        v = distortion.internalFilter.step (i, v, filterState);
+        v = distortion.phaser.step (i, v * splat (run.ringGain[index]), phaserState);
+        v = distortion.secondStage.step (i, v, secondState);
+        v = toneStack.step (i, v, toneState) * loadPair (run.makeupFrames.data() + 2 * i);
 
         // The feedback loop is exactly one sample long: this tap enters the next sample's injection.
         tap = feedbackLowPass2.step (feedbackLowPass1.step (v, first, firstGain), second, secondGain);
         storePair (frames + 2 * i, v);
     }
 
+    distortion.internalFilter.endRun (filterState);
+    distortion.phaser.endRun (phaserState);
+    distortion.secondStage.endRun (secondState);
+    toneStack.endRun (toneState);
     feedbackLowPass1.storeState (first);
     feedbackLowPass2.storeState (second);
     storePair (feedbackMemory, tap);
@@ -376,7 +394,7 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
     distortion.feedbackInjection[1] = rightOf (injection);
 }
 
-void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)
+void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
 {
     auto* frames = run.frames.data();
     auto& leftFilter = outputFilters[0];
@@ -384,6 +402,8 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)
     auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
     auto coefficients = leftFilter.pairCoefficients();
 
+    auto secondState = distortion.secondStage.beginOutput();
+    auto toneState = toneStack.beginRun();
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
@@ -398,10 +418,12 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)
 
         auto t = loadPair (frames + 2 * i);
 
-        // The make-up gain, then the feedback tap, which taps the chain before its output filter.
-        if (makeUpAndTap)
+        // The rest of the chain ahead of the output filter, as the sample-by-sample path runs it:
+        // the second stage's output filters, the tone stack, the make-up gain and the feedback tap.
+        if (fromSecondStage)
         {
-            t = t * loadPair (run.makeupFrames.data() + 2 * i);
+            t = distortion.secondStage.outputStep (i, t, secondState);
+            t = toneStack.step (i, t, toneState) * loadPair (run.makeupFrames.data() + 2 * i);
             tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
         }
 
@@ -413,8 +435,10 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool makeUpAndTap)
     leftFilter.v2 = leftOf (s2);
     rightFilter.v2 = rightOf (s2);
 
-    if (makeUpAndTap)
+    if (fromSecondStage)
     {
+        distortion.secondStage.endOutput (secondState);
+        toneStack.endRun (toneState);
         feedbackLowPass1.storeState (first);
         feedbackLowPass2.storeState (second);
         storePair (feedbackMemory, tap);

@@ -86,9 +86,10 @@ private:
     void processRun (float* left, float* right, int firstSample, int numFrames);
     void takePadValues (int firstSample, int numFrames);
     void injectAndProcessSerially (int numFrames);
-    // The output peak filter over the run; with makeUpAndTap also the make-up gain and the feedback
-    // tap ahead of it, which the sample-by-sample path does itself.
-    void applyOutputFilters (int numFrames, bool makeUpAndTap);
+    // The output peak filter over the run; with fromSecondStage also what lies between the second
+    // stage's shaping and it (its output filters, the tone stack, the make-up gain and the feedback
+    // tap), which the sample-by-sample path runs itself.
+    void applyOutputFilters (int numFrames, bool fromSecondStage);
 
     // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
     // when the gain moved).

@@ -111,48 +111,6 @@ float ToneStack::processSample (int channel, float input) noexcept
     return 0.75f * (blendGain * (0.33f * (u - a) + 1.5f * (b + a)) + presenceGain * p);
 }
 
-void ToneStack::processFrames (float* frames, int numFrames) noexcept
-{
-    if (simpleMode)
-    {
-        auto lowState = lowFilter.loadState(), highState = highFilter.loadState();
-
-        for (int i = 0; i < numFrames; ++i)
-        {
-            const auto input = loadPair (frames + 2 * i);
-            const auto low = lowFilter.step (input, lowState, valueAt (run.lowG, lowFilter.G, i));
-            const auto high = highFilter.step (input, highState, valueAt (run.highG, highFilter.G, i));
-            storePair (frames + 2 * i, low * valueAt (run.lowGain, lowGain, i) + high * valueAt (run.highGain, highGain, i));
-        }
-
-        lowFilter.storeState (lowState);
-        highFilter.storeState (highState);
-        return;
-    }
-
-    auto shelf1 = pairOf (shelfLeft.v1, shelfRight.v1), shelf2 = pairOf (shelfLeft.v2, shelfRight.v2);
-    const auto shelfCoefficients = shelfLeft.pairCoefficients();
-    auto lowMidState = lowMidFilter.loadState(), bassState = bassFilter.loadState(), presenceState = presenceFilter.loadState();
-    const auto lowMidGain = splat (lowMidFilter.G), bassGain = splat (bassFilter.G), presenceG = splat (presenceFilter.G);
-
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto u = BiquadFilter::step (loadPair (frames + 2 * i), shelf1, shelf2, shelfCoefficients);
-        const auto a = lowMidFilter.step (u, lowMidState, lowMidGain);
-        const auto b = bassFilter.step (u, bassState, bassGain);
-        const auto p = presenceFilter.step (u, presenceState, presenceG);
-        storePair (frames + 2 * i, blaster (u, a, b, p, valueAt (run.blendGain, blendGain, i), valueAt (run.presenceGain, presenceGain, i)));
-    }
-
-    shelfLeft.v1 = leftOf (shelf1);
-    shelfRight.v1 = rightOf (shelf1);
-    shelfLeft.v2 = leftOf (shelf2);
-    shelfRight.v2 = rightOf (shelf2);
-    lowMidFilter.storeState (lowMidState);
-    bassFilter.storeState (bassState);
-    presenceFilter.storeState (presenceState);
-}
-
 void ToneStack::setTone (float newTone) noexcept
 {
     setTargetApproximately (toneSmoother, juce::jlimit (0.0f, 1.0f, newTone));

@@ -27,11 +27,16 @@ public:
     // updateTone for every sample of a run, keeping each sample's values.
     void updateRun (int numFrames) noexcept;
 
-    // The tone stack over that run, as frames in place.
-    void processFrames (float* frames, int numFrames) noexcept;
+    // The filters' states while a run is processed, held by the caller from beginRun to endRun;
+    // step runs one frame of the run that updateRun prepared, both channels at once.
+    struct RunState
+    {
+        Pair low, high, shelf1, shelf2, lowMid, bass, presence;
+    };
 
-    // One frame of that run, both channels at once, for a chain that must go sample by sample.
-    Pair processPair (int index, Pair input) noexcept;
+    RunState beginRun() const noexcept;
+    Pair step (int index, Pair input, RunState& state) const noexcept;
+    void endRun (const RunState& state) noexcept;
 
     void setTone (float newTone) noexcept;
     void setSimpleMode (bool shouldBeSimple) noexcept;
@@ -85,31 +90,39 @@ private:
     int rampFrames = 0;
 };
 
-inline Pair ToneStack::processPair (int index, Pair input) noexcept
+inline ToneStack::RunState ToneStack::beginRun() const noexcept
+{
+    return { lowFilter.loadState(),           highFilter.loadState(),           pairOf (shelfLeft.v1, shelfRight.v1),
+             pairOf (shelfLeft.v2, shelfRight.v2), lowMidFilter.loadState(), bassFilter.loadState(),
+             presenceFilter.loadState() };
+}
+
+inline Pair ToneStack::step (int index, Pair input, RunState& state) const noexcept
 {
     if (simpleMode)
     {
-        auto lowState = lowFilter.loadState(), highState = highFilter.loadState();
-        const auto low = lowFilter.step (input, lowState, valueAt (run.lowG, lowFilter.G, index));
-        const auto high = highFilter.step (input, highState, valueAt (run.highG, highFilter.G, index));
-        lowFilter.storeState (lowState);
-        highFilter.storeState (highState);
+        const auto low = lowFilter.step (input, state.low, valueAt (run.lowG, lowFilter.G, index));
+        const auto high = highFilter.step (input, state.high, valueAt (run.highG, highFilter.G, index));
         return low * valueAt (run.lowGain, lowGain, index) + high * valueAt (run.highGain, highGain, index);
     }
 
-    auto shelf1 = pairOf (shelfLeft.v1, shelfRight.v1), shelf2 = pairOf (shelfLeft.v2, shelfRight.v2);
-    const auto u = BiquadFilter::step (input, shelf1, shelf2, shelfLeft.pairCoefficients());
-    shelfLeft.v1 = leftOf (shelf1);
-    shelfRight.v1 = rightOf (shelf1);
-    shelfLeft.v2 = leftOf (shelf2);
-    shelfRight.v2 = rightOf (shelf2);
-
-    auto lowMidState = lowMidFilter.loadState(), bassState = bassFilter.loadState(), presenceState = presenceFilter.loadState();
-    const auto a = lowMidFilter.step (u, lowMidState, splat (lowMidFilter.G));
-    const auto b = bassFilter.step (u, bassState, splat (bassFilter.G));
-    const auto p = presenceFilter.step (u, presenceState, splat (presenceFilter.G));
-    lowMidFilter.storeState (lowMidState);
-    bassFilter.storeState (bassState);
-    presenceFilter.storeState (presenceState);
+    // Both shelves have the same coefficients.
+    const auto u = BiquadFilter::step (input, state.shelf1, state.shelf2, shelfLeft.pairCoefficients());
+    const auto a = lowMidFilter.step (u, state.lowMid, splat (lowMidFilter.G));
+    const auto b = bassFilter.step (u, state.bass, splat (bassFilter.G));
+    const auto p = presenceFilter.step (u, state.presence, splat (presenceFilter.G));
     return blaster (u, a, b, p, valueAt (run.blendGain, blendGain, index), valueAt (run.presenceGain, presenceGain, index));
+}
+
+inline void ToneStack::endRun (const RunState& state) noexcept
+{
+    lowFilter.storeState (state.low);
+    highFilter.storeState (state.high);
+    shelfLeft.v1 = leftOf (state.shelf1);
+    shelfRight.v1 = rightOf (state.shelf1);
+    shelfLeft.v2 = leftOf (state.shelf2);
+    shelfRight.v2 = rightOf (state.shelf2);
+    lowMidFilter.storeState (state.lowMid);
+    bassFilter.storeState (state.bass);
+    presenceFilter.storeState (state.presence);
 }
