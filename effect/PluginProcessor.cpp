@@ -397,13 +397,25 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
 void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
 {
     auto* frames = run.frames.data();
+
+    // The rest of the chain ahead of the output filter, as the sample-by-sample path runs it: the
+    // second stage's output filters and the tone stack, then the make-up gain and the feedback tap.
+    if (fromSecondStage)
+    {
+        auto secondState = distortion.secondStage.beginOutput();
+        auto toneState = toneStack.beginRun();
+
+        for (int i = 0; i < numFrames; ++i)
+            storePair (frames + 2 * i, toneStack.step (i, distortion.secondStage.outputStep (i, loadPair (frames + 2 * i), secondState), toneState));
+
+        distortion.secondStage.endOutput (secondState);
+        toneStack.endRun (toneState);
+    }
+
     auto& leftFilter = outputFilters[0];
     auto& rightFilter = outputFilters[1];
     auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
     auto coefficients = leftFilter.pairCoefficients();
-
-    auto secondState = distortion.secondStage.beginOutput();
-    auto toneState = toneStack.beginRun();
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
@@ -418,12 +430,9 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
 
         auto t = loadPair (frames + 2 * i);
 
-        // The rest of the chain ahead of the output filter, as the sample-by-sample path runs it:
-        // the second stage's output filters, the tone stack, the make-up gain and the feedback tap.
         if (fromSecondStage)
         {
-            t = distortion.secondStage.outputStep (i, t, secondState);
-            t = toneStack.step (i, t, toneState) * loadPair (run.makeupFrames.data() + 2 * i);
+            t = t * loadPair (run.makeupFrames.data() + 2 * i);
             tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
         }
 
@@ -437,8 +446,6 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
 
     if (fromSecondStage)
     {
-        distortion.secondStage.endOutput (secondState);
-        toneStack.endRun (toneState);
         feedbackLowPass1.storeState (first);
         feedbackLowPass2.storeState (second);
         storePair (feedbackMemory, tap);
