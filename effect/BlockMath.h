@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 // The chain's library math over whole blocks, with exactly the results of the calls it replaces:
 // glibc's tanhf and exp2f ported operation for operation, and the float (tan (pi f / rate)) of
@@ -57,6 +60,13 @@ namespace blockmath::detail
         float f;
         std::memcpy (&f, &u, sizeof f);
         return f;
+    }
+
+    // f with exponentBits added to its bits, without a trip through an integer register.
+    inline float withExponentAdded (float f, std::uint32_t exponentBits) noexcept
+    {
+        const auto sum = _mm_add_epi32 (_mm_castps_si128 (_mm_set_ss (f)), _mm_cvtsi32_si128 ((int) exponentBits));
+        return _mm_cvtss_f32 (_mm_castsi128_ps (sum));
     }
 
     // glibc's expm1f, for the arguments tanh gives it.
@@ -145,20 +155,20 @@ namespace blockmath::detail
         if (k <= -2 || k > 56)
         {
             auto y = one - (e - x);
-            y = k == 128 ? y * 2.0f * 0x1p127f : floatFromBits (bitsOf (y) + exponent);
+            y = k == 128 ? y * 2.0f * 0x1p127f : withExponentAdded (y, exponent);
             return y - one;
         }
 
         if (k < 23)
         {
             t = floatFromBits (0x3f800000u - (0x1000000u >> k));
-            return floatFromBits (bitsOf (t - (e - x)) + exponent);
+            return withExponentAdded (t - (e - x), exponent);
         }
 
         t = floatFromBits ((std::uint32_t) (0x7f - k) << 23);
         auto y = x - (e + t);
         y += one;
-        return floatFromBits (bitsOf (y) + exponent);
+        return withExponentAdded (y, exponent);
     }
 }
 
@@ -181,7 +191,8 @@ inline float blockmath::tanh (float x) noexcept
         if (ix < 0x24000000u)
             return x * (1.0f + x);
 
-        const auto magnitude = detail::floatFromBits (ix);
+        // fabs rather than the masked bits: the value stays in its vector register.
+        const auto magnitude = std::fabs (x);
 
         if (ix >= 0x3f800000u)
         {

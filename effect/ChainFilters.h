@@ -23,8 +23,9 @@ struct Pair
     __m128 v;
 };
 
-inline Pair loadPair (const float* p) noexcept { return { _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))) }; }
-inline void storePair (float* p, Pair a) noexcept { _mm_store_sd (reinterpret_cast<double*> (p), _mm_castps_pd (a.v)); }
+// Eight bytes from and to any float's address (the intrinsics take unaligned pointers).
+inline Pair loadPair (const float* p) noexcept { return { _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (p))) }; }
+inline void storePair (float* p, Pair a) noexcept { _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), _mm_castps_si128 (a.v)); }
 inline Pair pairOf (float left, float right) noexcept { return { _mm_setr_ps (left, right, 0.0f, 0.0f) }; }
 inline Pair splat (float value) noexcept { return { _mm_setr_ps (value, value, 0.0f, 0.0f) }; }
 inline float leftOf (Pair a) noexcept { return _mm_cvtss_f32 (a.v); }
