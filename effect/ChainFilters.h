@@ -37,6 +37,11 @@ inline Pair operator* (Pair a, Pair b) noexcept { return { _mm_mul_ps (a.v, b.v)
 inline Pair select (Pair mask, Pair a, Pair b) noexcept { return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) }; }
 inline Pair lessThan (Pair a, Pair b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
 
+// a < b ? a : b and a > b ? a : b, lane by lane (what minps and maxps do, NaN and signed zeros
+// included): std::min (b, a) and std::max (b, a) of the scalar code, in one instruction.
+inline Pair firstIfLess (Pair a, Pair b) noexcept { return { _mm_min_ps (a.v, b.v) }; }
+inline Pair firstIfGreater (Pair a, Pair b) noexcept { return { _mm_max_ps (a.v, b.v) }; }
+
 // blockmath::tanh and tanh (tanh (x)) of both lanes, for the sample-by-sample path, where each
 // sample waits for the last: the scalar tanh, whose branches the processor runs ahead on, has the
 // shorter chain from input to result (the vector lanes compute every branch and pick one).

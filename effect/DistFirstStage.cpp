@@ -49,7 +49,7 @@ void DistFirstStage::processFrames (const float* xFrames, const float* in, float
         else
         {
             const Pair aMagnitude { _mm_andnot_ps (signBit.v, a.v) };
-            const auto knee = one - select (lessThan (aMagnitude, one), aMagnitude, one);
+            const auto knee = one - firstIfLess (aMagnitude, one);
             const auto m = one - knee * knee;
             v = gain11 * (splat (9.0f) * xs + one) * ((one - s) * a + s * m * a);
         }

@@ -120,7 +120,7 @@ void DistSecondStage::shapeFrames (float* frames, int numFrames) noexcept
         {
             const auto difference = loadPair (drivenFrames.data() + j) - y;
             const auto fold = splat (-0.5f) * difference * difference * difference * loadPair (run.x.data() + j);
-            v = y + select (lessThan (fold, splat (-1.0f)), splat (-1.0f), select (lessThan (splat (0.0f), fold), splat (0.0f), fold));
+            v = y + limitedFold (fold);
         }
 
         const auto low = lowBand.step (v, lowState, lowGain);

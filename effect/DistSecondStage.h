@@ -124,6 +124,12 @@ public:
 
     static float clamp (float t, float lower) noexcept { return t < lower ? lower : std::min (t, 1.0f); }
 
+    // clamp of a pair: min (t, 1) is 1 < t ? 1 : t, and where t < lower that minimum is t itself.
+    static Pair clamp (Pair t, Pair lower) noexcept { return firstIfGreater (lower, firstIfLess (splat (1.0f), t)); }
+
+    // jlimit (-1, 0, fold) of a pair, as clamp.
+    static Pair limitedFold (Pair fold) noexcept { return firstIfGreater (splat (-1.0f), firstIfLess (splat (0.0f), fold)); }
+
     // roundf of four values: the integer part, plus one away from zero from a half on; exact below
     // 2^23 (larger floats are whole already), with the sign of the input kept even at zero.
     static __m128 roundHalvesAwayFromZero (__m128 v) noexcept
@@ -186,8 +192,7 @@ inline Pair DistSecondStage::step (int index, Pair input, RunState& state) const
     {
         const auto difference = driven - y;
         const auto fold = splat (-0.5f) * difference * difference * difference * loadPair (run.x.data() + j);
-        const auto limited = select (lessThan (fold, splat (-1.0f)), splat (-1.0f), select (lessThan (splat (0.0f), fold), splat (0.0f), fold));
-        v = y + limited;
+        v = y + limitedFold (fold);
     }
 
     const auto low = lowBand.step (v, state.lowBand, splat (lowBand.G));
@@ -196,6 +201,6 @@ inline Pair DistSecondStage::step (int index, Pair input, RunState& state) const
 
     auto t = low + tanhOf (mid * loadPair (run.bandGain.data() + j)) + (rest - mid);
     const auto lower = loadPair (run.lowerLimit.data() + j);
-    t = select (lessThan (t, lower), lower, select (lessThan (splat (1.0f), t), splat (1.0f), t));
+    t = clamp (t, lower);
     return outputStep (index, t, state.output);
 }
