@@ -3,6 +3,7 @@
 #include "effect/PluginProcessor.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
+#include "support/ReferenceChain.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,7 +13,8 @@ namespace
     constexpr int blockSize = 512;
 
     // One stereo block of processBlock at an over-sampling code. PassThroughProcessor gives the
-    // framework's own cost (gains, meters, over-sampling, mix); TysAudioProcessor adds the chain.
+    // framework's own cost (gains, meters, over-sampling, mix); TysAudioProcessor adds the chain,
+    // reference::TysAudioProcessor the chain as it was before its block-wise rewrite.
     template <typename Processor>
     void processBlockAtCode (benchmark::State& state)
     {
@@ -68,6 +70,7 @@ namespace
 
 BENCHMARK_TEMPLATE (processBlockAtCode, PassThroughProcessor)->Apply (allCodes);
 BENCHMARK_TEMPLATE (processBlockAtCode, TysAudioProcessor)->Apply (allCodes);
+BENCHMARK_TEMPLATE (processBlockAtCode, reference::TysAudioProcessor)->Apply (allCodes);
 
 // The processors build parameter trees and a settings file, which want JUCE's message manager.
 int main (int argc, char** argv)

@@ -118,10 +118,13 @@ namespace
                 for (int mode = 0; mode < 3; ++mode)
                     benchmark->Args ({ code, mode, load });
 
-        // Silence, and a drawn path that moves X and Y every host sample, at 8x.
-        for (auto load : { silence, drawnPath })
+        // Silence at 8x, and a drawn path that moves X and Y every host sample at 1x, 2x and 8x.
+        for (int mode = 0; mode < 3; ++mode)
+            benchmark->Args ({ 3, mode, silence });
+
+        for (auto code : { 0, 1, 3 })
             for (int mode = 0; mode < 3; ++mode)
-                benchmark->Args ({ 3, mode, load });
+                benchmark->Args ({ code, mode, drawnPath });
     }
 
     // Several instances in turn, as in a session: the cost per instance should not grow with their

@@ -7,9 +7,10 @@
 #include <cmath>
 
 // The cost of each chain stage per sample at a 96 kHz chain rate (48 kHz with the default 2x), in
-// the order the chain runs them. Each benchmark does the per-sample control work the chain does
-// for that stage (coefficients from X, Y and the input level) and both channels' audio. The
-// "per_sample" counter is the time of one stereo chain sample.
+// the order the chain runs them, as the chain runs them: in runs of maxRunLength samples, with the
+// stage's per-run control work (coefficients from X, Y and the input level) and both channels'
+// audio as frames. The "per_sample" counter is the time of one stereo chain sample. The stages'
+// sample-by-sample functions (processSample), which the tests use, are not what the chain pays.
 
 namespace
 {
@@ -28,18 +29,24 @@ namespace
 
             for (int i = 0; i < blockSize; ++i)
             {
+                const auto index = (size_t) i;
                 const auto t = (float) i / (float) blockSize;
                 const auto level = 0.5f + 0.4f * std::sin (twoPi * t);
                 const auto tone = std::sin (twoPi * 220.0f * (float) i / (float) chainRate);
-                left[(size_t) i] = level * tone + 0.05f * (random.nextFloat() - 0.5f);
-                right[(size_t) i] = 0.8f * level * tone + 0.05f * (random.nextFloat() - 0.5f);
-                mono[(size_t) i] = 0.5f * (left[(size_t) i] + right[(size_t) i]);
-                x[(size_t) i] = 0.5f + 0.5f * std::sin (twoPi * t);
-                y[(size_t) i] = 0.5f + 0.45f * std::cos (twoPi * t);
+                left[index] = level * tone + 0.05f * (random.nextFloat() - 0.5f);
+                right[index] = 0.8f * level * tone + 0.05f * (random.nextFloat() - 0.5f);
+                mono[index] = 0.5f * (left[index] + right[index]);
+                x[index] = 0.5f + 0.5f * std::sin (twoPi * t);
+                y[index] = 0.5f + 0.45f * std::cos (twoPi * t);
+                shapedX[index] = easeOut (x[index]);
+                frames[2 * index] = left[index];
+                frames[2 * index + 1] = right[index];
+                xFrames[2 * index] = xFrames[2 * index + 1] = x[index];
             }
         }
 
-        std::array<float, blockSize> left {}, right {}, mono {}, x {}, y {};
+        std::array<float, blockSize> left {}, right {}, mono {}, x {}, y {}, shapedX {};
+        std::array<float, 2 * blockSize> frames {}, xFrames {};
     };
 
     const Signals& signals()
@@ -47,19 +54,6 @@ namespace
         static const Signals s;
         return s;
     }
-
-    // Where the stages write, so that no result can be optimised away.
-    struct Outputs
-    {
-        std::array<float, blockSize> left {}, right {};
-
-        void publish()
-        {
-            benchmark::DoNotOptimize (left.data());
-            benchmark::DoNotOptimize (right.data());
-            benchmark::ClobberMemory();
-        }
-    };
 
     // Samples per second, inverted: printed as time per sample (e.g. "per_sample=250ns").
     void reportPerSample (benchmark::State& state)
@@ -70,48 +64,40 @@ namespace
 
     void driveModes (benchmark::internal::Benchmark* benchmark)
     {
-        benchmark->ArgName ("mode")->DenseRange (DriveMode::blaster, DriveMode::nuke);
+        benchmark->ArgName ("mode")->DenseRange (0, 2);
     }
 
-    // Runs one block of the stage's per-sample work per iteration; beforeBlock runs ahead of each.
-    template <typename PerSample, typename BeforeBlock>
-    void measurePerSample (benchmark::State& state, PerSample&& perSample, BeforeBlock&& beforeBlock)
+    // Runs the block in runs; perRun (first, numFrames, frames) gets the run's first sample and
+    // its frames, which it may overwrite.
+    template <typename PerRun>
+    void measureRuns (benchmark::State& state, PerRun&& perRun)
     {
-        Outputs out;
+        std::array<float, 2 * blockSize> frames {};
 
         for (auto _ : state)
         {
-            beforeBlock();
+            frames = signals().frames;
 
-            for (size_t i = 0; i < (size_t) blockSize; ++i)
-                perSample (i, out);
+            for (int first = 0; first < blockSize; first += maxRunLength)
+                perRun (first, std::min (maxRunLength, blockSize - first), frames.data() + 2 * first);
 
-            out.publish();
+            benchmark::DoNotOptimize (frames.data());
+            benchmark::ClobberMemory();
         }
 
         reportPerSample (state);
     }
 
-    template <typename PerSample>
-    void measurePerSample (benchmark::State& state, PerSample&& perSample)
+    void firstStageCost (benchmark::State& state)
     {
-        measurePerSample (state, perSample, [] {});
-    }
-
-    // Both drive stages take X and then the two channels.
-    template <typename Stage>
-    void driveStageCost (benchmark::State& state)
-    {
-        Stage stage;
+        DistFirstStage stage;
         stage.prepare (chainSpec);
         stage.driveMode = (int) state.range (0);
         const auto& in = signals();
 
-        measurePerSample (state, [&] (size_t i, Outputs& out)
+        measureRuns (state, [&] (int first, int n, float* frames)
         {
-            stage.setX (in.x[i]);
-            out.left[i] = stage.processSample (0, in.left[i]);
-            out.right[i] = stage.processSample (1, in.right[i]);
+            stage.processFrames (in.xFrames.data() + 2 * first, frames, frames, n);
         });
     }
 
@@ -122,12 +108,15 @@ namespace
         filter.driveMode = (int) state.range (0);
         const auto& in = signals();
 
-        measurePerSample (state, [&] (size_t i, Outputs& out)
+        measureRuns (state, [&] (int first, int n, float* frames)
         {
-            filter.setControls (easeOut (in.x[i]), in.y[i]);
-            filter.updateCutoff (in.mono[i]);
-            out.left[i] = filter.processSample (0, in.left[i]);
-            out.right[i] = filter.processSample (1, in.right[i]);
+            filter.updateCutoffs (in.mono.data() + first, in.shapedX.data() + first, in.y.data() + first, n);
+            auto runState = filter.beginRun();
+
+            for (int i = 0; i < n; ++i)
+                storePair (frames + 2 * i, filter.step (i, loadPair (frames + 2 * i), runState));
+
+            filter.endRun (runState);
         });
     }
 
@@ -137,15 +126,14 @@ namespace
         ringMod.prepare (chainSpec);
         ringMod.enabled = true;
         const auto& in = signals();
+        std::array<float, maxRunLength> gains {};
 
-        measurePerSample (state, [&] (size_t i, Outputs& out)
+        measureRuns (state, [&] (int first, int n, float* frames)
         {
-            ringMod.x = in.x[i];
-            ringMod.update();
-            ringMod.y = in.y[i];
-            const auto gain = ringMod.nextGain (in.mono[i]);
-            out.left[i] = in.left[i] * gain;
-            out.right[i] = in.right[i] * gain;
+            ringMod.computeGains (in.mono.data() + first, in.x.data() + first, in.y.data() + first, gains.data(), n);
+
+            for (int i = 0; i < n; ++i)
+                storePair (frames + 2 * i, loadPair (frames + 2 * i) * splat (gains[(size_t) i]));
         });
     }
 
@@ -156,12 +144,35 @@ namespace
         phaser.setAmount (0.6f);
         const auto& in = signals();
 
-        measurePerSample (state, [&] (size_t i, Outputs& out)
+        measureRuns (state, [&] (int first, int n, float* frames)
         {
-            phaser.setX (in.x[i]);
-            phaser.advance();
-            out.left[i] = phaser.processSample (0, in.left[i]);
-            out.right[i] = phaser.processSample (1, in.right[i]);
+            phaser.advanceRun (in.x.data() + first, n);
+            auto runState = phaser.beginRun();
+
+            for (int i = 0; i < n; ++i)
+                storePair (frames + 2 * i, phaser.step (i, loadPair (frames + 2 * i), runState));
+
+            phaser.endRun (runState);
+        });
+    }
+
+    void secondStageCost (benchmark::State& state)
+    {
+        DistSecondStage stage;
+        stage.prepare (chainSpec);
+        stage.driveMode = (int) state.range (0);
+        const auto& in = signals();
+
+        measureRuns (state, [&] (int first, int n, float* frames)
+        {
+            stage.setControls (in.x.data() + first, n);
+            stage.shapeFrames (frames, n);
+            auto output = stage.beginOutput();
+
+            for (int i = 0; i < n; ++i)
+                storePair (frames + 2 * i, stage.outputStep (i, loadPair (frames + 2 * i), output));
+
+            stage.endOutput (output);
         });
     }
 
@@ -174,35 +185,37 @@ namespace
         tone.simpleMode = state.range (0) != 0;
         tone.reset();
         const auto moving = state.range (1) != 0;
-        const auto& in = signals();
         auto flip = false;
 
-        measurePerSample (
-            state,
-            [&] (size_t i, Outputs& out)
-            {
-                tone.updateTone();
-                out.left[i] = tone.processSample (0, in.left[i]);
-                out.right[i] = tone.processSample (1, in.right[i]);
-            },
-            [&]
-            {
-                // A new target every block keeps the 0.1 s ramp running.
-                if (moving)
-                    tone.setTone ((flip = ! flip) ? 0.2f : 0.8f);
-            });
+        measureRuns (state, [&] (int first, int n, float* frames)
+        {
+            // A new target every block keeps the 0.1 s ramp running.
+            if (moving && first == 0)
+                tone.setTone ((flip = ! flip) ? 0.2f : 0.8f);
+
+            tone.updateRun (n);
+            auto runState = tone.beginRun();
+
+            for (int i = 0; i < n; ++i)
+                storePair (frames + 2 * i, tone.step (i, loadPair (frames + 2 * i), runState));
+
+            tone.endRun (runState);
+        });
     }
 
     // The whole chain as processBlock runs it between up- and down-sampling: X and Y from the
-    // modulation buffer (a moving pad), "fbk", "mod" and "RM" up so that every path works.
+    // modulation buffer (a moving pad), "mod" and "RM" up; "fbk" at 60 % (which injects wherever X
+    // is above 0.5) or at 0.
     void processAudioBlockCost (benchmark::State& state)
     {
         TysAudioProcessor processor;
         processor.prepareToPlay (chainRate / 2.0, blockSize / 2);
 
-        const std::pair<const char*, float> settings[] = {
-            { "mode", (float) state.range (0) }, { "RM", 1.0f }, { "fbk", 60.0f }, { "mod", 60.0f }, { "tone", 40.0f }
-        };
+        const std::pair<const char*, float> settings[] = { { "mode", (float) state.range (0) },
+                                                           { "RM", 1.0f },
+                                                           { "fbk", state.range (1) != 0 ? 60.0f : 0.0f },
+                                                           { "mod", 60.0f },
+                                                           { "tone", 40.0f } };
 
         for (const auto& [id, value] : settings)
             TestSupport::setParameter (processor, id, value);
@@ -234,10 +247,10 @@ namespace
     }
 }
 
-BENCHMARK_TEMPLATE (driveStageCost, DistFirstStage)->Apply (driveModes);
+BENCHMARK (firstStageCost)->Apply (driveModes);
 BENCHMARK (internalFilterCost)->Apply (driveModes);
 BENCHMARK (dirtyRingModCost);
 BENCHMARK (phaserCost);
-BENCHMARK_TEMPLATE (driveStageCost, DistSecondStage)->Apply (driveModes);
+BENCHMARK (secondStageCost)->Apply (driveModes);
 BENCHMARK (toneStackCost)->ArgNames ({ "simple", "moving" })->ArgsProduct ({ { 0, 1 }, { 0, 1 } });
-BENCHMARK (processAudioBlockCost)->Apply (driveModes);
+BENCHMARK (processAudioBlockCost)->ArgNames ({ "mode", "feedback" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } });

@@ -69,13 +69,42 @@ void DistSecondStage::snapToZero() noexcept
 
 void DistSecondStage::setControls (const float* xs, int numFrames) noexcept
 {
+    // The laws depend on X alone: while it holds, the last results hold too. Where it moved, the
+    // output low-pass's cutoffs and gains are computed together, the rest one X at a time.
+    auto changes = 0;
+    auto previous = x;
+
     for (int i = 0; i < numFrames; ++i)
     {
-        // The laws depend on X alone: while it holds, the last results hold too.
-        if (! controlsValid || ! sameBits (xs[i], x))
+        if (! controlsValid || ! sameBits (xs[i], previous))
         {
-            setX (xs[i]);
+            changedAt[(size_t) changes] = i;
+            changedNotes[(size_t) changes] = outputNoteFor (xs[i]);
+            ++changes;
+            previous = xs[i];
             controlsValid = true;
+        }
+    }
+
+    if (changes > 0)
+    {
+        blockmath::midiToHz (changedNotes.data(), changedCutoffs.data(), changes);
+
+        for (int c = 0; c < changes; ++c)
+            changedCutoffs[(size_t) c] = outputCutoffFor (changedCutoffs[(size_t) c]);
+
+        blockmath::onePoleGains (changedCutoffs.data(), changedGains.data(), changes, outputLowPass.sampleRate);
+    }
+
+    auto next = 0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        if (next < changes && changedAt[(size_t) next] == i)
+        {
+            setLevelLaws (xs[i]);
+            outputLowPass.setCutoffAndGain (changedCutoffs[(size_t) next], changedGains[(size_t) next]);
+            ++next;
         }
 
         const auto j = (size_t) (2 * i);

@@ -27,17 +27,8 @@ public:
 
     void setX (float newX) noexcept
     {
-        x = newX;
-        driveGain = 9.0f * newX + 1.0f;
-        bandGain = std::pow (1.122f, 11.0f * newX + 1.0f);
-
-        const auto inverse = 1.0f - newX;
-        levels = 100.0f - 99.25f * (1.0f - inverse * inverse * inverse);
-        inverseLevels = 1.0f / levels;
-
-        lowerLimit = 0.67f * newX - 1.0f;
-
-        outputLowPass.setCutoffFrequency (std::min (midiToHz (135.0f - 12.0f * newX), outputCutoffLimit));
+        setLevelLaws (newX);
+        outputLowPass.setCutoffFrequency (outputCutoffFor (midiToHz (outputNoteFor (newX))));
     }
 
     float processSample (int channel, float input) noexcept
@@ -143,6 +134,23 @@ public:
         return _mm_or_ps (_mm_and_ps (large, v), _mm_andnot_ps (large, rounded));
     }
 
+    // setX without the output low-pass's cutoff.
+    void setLevelLaws (float newX) noexcept
+    {
+        x = newX;
+        driveGain = 9.0f * newX + 1.0f;
+        bandGain = std::pow (1.122f, 11.0f * newX + 1.0f);
+
+        const auto inverse = 1.0f - newX;
+        levels = 100.0f - 99.25f * (1.0f - inverse * inverse * inverse);
+        inverseLevels = 1.0f / levels;
+
+        lowerLimit = 0.67f * newX - 1.0f;
+    }
+
+    static float outputNoteFor (float newX) noexcept { return 135.0f - 12.0f * newX; }
+    float outputCutoffFor (float hz) const noexcept { return std::min (hz, outputCutoffLimit); }
+
     float x = 0.0f;
     int driveMode = 0;
     float driveGain = 1.0f;
@@ -171,6 +179,8 @@ private:
 
     RunControls run;
     alignas (32) std::array<float, 2 * maxRunLength> drivenFrames, midFrames;
+    alignas (32) std::array<float, maxRunLength> changedNotes, changedCutoffs, changedGains;
+    std::array<int, maxRunLength> changedAt;
     bool controlsValid = false;
 };
 

@@ -94,9 +94,11 @@ void TysAudioProcessor::prepareProcessors (juce::dsp::ProcessSpec& spec)
     feedbackLowPass1.prepare (spec);
     feedbackLowPass2.prepare (spec);
 
+    outputPeakShape = PeakShape (chainSampleRate);
+
     // The last gain survives a re-preparation rather than returning to 0 dB.
     for (auto& filter : outputFilters)
-        filter.setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, outputEqGain));
+        filter.setCoefficients (outputPeakShape.coefficientsFor (outputEqGain));
 
     resetProcessors();
 }
@@ -166,6 +168,22 @@ namespace
     bool sameBits (float a, float b) noexcept { return std::memcmp (&a, &b, sizeof a) == 0; }
 }
 
+TysAudioProcessor::PeakShape::PeakShape (double sampleRate) noexcept
+{
+    // As IIRCoefficients::makePeakFilter (sampleRate, 400 Hz, Q 1, gain) computes them.
+    const auto omega = (juce::MathConstants<double>::twoPi * juce::jmax (400.0, 2.0)) / sampleRate;
+    alpha = 0.5 * std::sin (omega) / 1.0;
+    c2 = -2.0 * std::cos (omega);
+}
+
+juce::IIRCoefficients TysAudioProcessor::PeakShape::coefficientsFor (float gain) const noexcept
+{
+    const auto a = juce::jmax (0.0f, std::sqrt (gain));
+    const auto alphaTimesA = alpha * a;
+    const auto alphaOverA = alpha / a;
+    return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
+}
+
 float TysAudioProcessor::makeupGainFor (float x)
 {
     if (! sameBits (x, makeupX))
@@ -192,7 +210,7 @@ void TysAudioProcessor::updateOutputFilters (float x)
             outputEqGain = gain;
 
             for (auto& filter : outputFilters)
-                filter.setCoefficients (juce::IIRCoefficients::makePeakFilter (chainSampleRate, 400.0, 1.0, gain));
+                filter.setCoefficients (outputPeakShape.coefficientsFor (gain));
         }
     }
 

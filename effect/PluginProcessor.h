@@ -97,6 +97,19 @@ private:
 
     float makeupGainFor (float x);
 
+    // IIRCoefficients::makePeakFilter at 400 Hz, Q 1, with its sine and cosine taken once per rate:
+    // X moves the gain every second sample at most, and only the gain changes the coefficients.
+    struct PeakShape
+    {
+        PeakShape() = default;
+        explicit PeakShape (double sampleRate) noexcept;
+        juce::IIRCoefficients coefficientsFor (float gain) const noexcept;
+
+        double alpha = 0.0, c2 = 0.0;
+    };
+
+    PeakShape outputPeakShape { 48000.0 };
+
     // Each sample's values of the current run; frames hold left and right side by side.
     struct Run
     {
