@@ -1,15 +1,11 @@
 #pragma once
 
+#include "support/RealWindow.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-
-namespace juce
-{
-    // JUCE's own Linux plug-in clients pump the message queue through this; modal loops are off here.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 // Helpers for driving widgets in tests: synthesised mouse events, the message queue, parameters
 // set as a host would and a record of the gestures a processor saw.
@@ -18,10 +14,7 @@ namespace widgets
     // Delivers the queued messages (async updates, Value notifications, button clicks).
     inline void pumpMessages (int milliseconds = 30)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
+        realwindow::pumpMessages (milliseconds);
     }
 
     // An event as JUCE delivers it to `component`, positions in its own coordinates. Handy for
