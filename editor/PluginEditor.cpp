@@ -250,9 +250,56 @@ void TysProcessorEditor::toggleTooltips()
 
 void TysProcessorEditor::openSavePresetWindow()
 {
-    savePresetWindow.setVisible (true);
+    const auto lastPreset = audioProcessor.getLastPreset();
+    const auto isFactory = audioProcessor.factoryContent.load();
+    auto& window = savePresetWindow;
+
+    window.warningLabel.setVisible (false);
+    window.nameEditor.setText (lastPreset.getFileNameWithoutExtension(), true);
+
+    if (! isFactory)
+    {
+        const auto category = lastPreset.getParentDirectory().getFileName();
+        if (const auto index = window.categories.indexOf (category); index >= 0)
+            window.categoryBox.setSelectedId (index + 1, juce::dontSendNotification);
+    }
+
+    window.setVisible (true);
+    window.nameEditor.grabKeyboardFocus();
 }
 
 void TysProcessorEditor::writeSavedPreset()
 {
+    auto& window = savePresetWindow;
+    const auto target = window.presetFile;
+
+    // The file names itself and says it is no factory preset; the processor takes both only once
+    // the file is written.
+    auto state = audioProcessor.getStateAsXml();
+    if (auto* extras = state->getChildByName ("Extras"))
+    {
+        extras->setAttribute ("LastPreset", target.getFullPathName());
+        extras->setAttribute ("FactoryContent", 0);
+    }
+
+    const auto folder = target.getParentDirectory();
+    const auto folderExisted = folder.isDirectory();
+
+    // Written to a temporary file beside the target and moved into place, so a failure leaves no
+    // half-written preset.
+    if (target == juce::File() || target.isDirectory() || ! TessaEffectProcessor::writePresetFile (*state, target))
+    {
+        if (! folderExisted && folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+
+        window.showSaveFailure();
+        return;
+    }
+
+    audioProcessor.setLastPreset (target);
+    audioProcessor.factoryContent.store (false);
+
+    window.setVisible (false);
+    window.giveAwayKeyboardFocus();
+    presetControls.setLoadedPreset (target, false);
 }
