@@ -433,3 +433,36 @@ TEST_F (PresetBarTest, TextsAndClicksThroughTheName)
     bar->setVisible (true);
     EXPECT_EQ (bar->getComponentAt (125, 20), &bar->presetButton);
 }
+
+namespace
+{
+    // The strip draws no background of its own: it is shown over the header's colour.
+    struct OnHeader : public juce::Component
+    {
+        explicit OnHeader (juce::Component& content) { addAndMakeVisible (content); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF0F1013)); }
+        void resized() override { getChildComponent (0)->setBounds (getLocalBounds()); }
+    };
+}
+
+TEST_F (PresetBarTest, LooksRightAtOneAndTwiceTheDesignSize)
+{
+    const juce::SharedResourcePointer<LnFHelper> lookAndFeel;
+    const auto preset = touch (factory ("Animated/[Nuke] Triangle Of Destruction.brvx"));
+    const auto bar = makeBar();
+    bar->setLoadedPreset (preset, true);
+    OnHeader header (*bar);
+
+    for (const auto scale : { 1, 2 })
+    {
+        lookAndFeel->lookAndFeel.scale = (float) scale;
+        header.setSize (250 * scale, 40 * scale);
+        const auto image = snapshots::render (header);
+        EXPECT_TRUE (snapshots::matchesReference (image, "preset-bar-" + juce::String (scale) + "x"));
+    }
+
+    // Hovering the next arrow brightens it.
+    header.setSize (250, 40);
+    bar->nextButton.setState (juce::Button::buttonOver);
+    EXPECT_TRUE (snapshots::matchesReference (snapshots::render (header), "preset-bar-next-hovered"));
+}
