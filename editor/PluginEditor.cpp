@@ -266,6 +266,15 @@ void TysProcessorEditor::openSavePresetWindow()
 
     window.setVisible (true);
     window.nameEditor.grabKeyboardFocus();
+
+    // Opened from the preset menu, the window gets the keyboard focus back from the window system
+    // only after this, and JUCE then hands it to the component that had it before the menu (the
+    // strip's button, or the top-level window): take it back for the name field once that is done.
+    juce::Timer::callAfterDelay (100, [safeWindow = juce::Component::SafePointer<SavePresetWindow> (&window)]
+    {
+        if (safeWindow != nullptr && safeWindow->isShowing() && ! safeWindow->hasKeyboardFocus (true))
+            safeWindow->nameEditor.grabKeyboardFocus();
+    });
 }
 
 void TysProcessorEditor::writeSavedPreset()

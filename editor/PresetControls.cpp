@@ -101,16 +101,6 @@ PresetControls::PresetControls (TessaEffectProcessor& processorToUse, juce::Stri
         arrow->repaint();
     }
 
-    // The strip's buttons leave the keyboard focus where it is: JUCE hands the focus back to the
-    // last focused component when the window regains it after the menu closes, which would take it
-    // from the save window's name field (and Return would then open the menu again).
-    for (auto* button : { static_cast<juce::Button*> (&presetButton), static_cast<juce::Button*> (&previousButton),
-                          static_cast<juce::Button*> (&nextButton) })
-    {
-        button->setWantsKeyboardFocus (false);
-        button->setMouseClickGrabsKeyboardFocus (false);
-    }
-
     addAndMakeVisible (presetButton);
     addAndMakeVisible (presetNameLabel);
     addAndMakeVisible (previousButton);

@@ -402,9 +402,20 @@ TEST_F (SavePresetWindowTest, NamesAndCategoriesNeverLeaveTheUserFolder)
     const auto inUserFolder = [this] (const juce::String& relativePath)
     { return juce::File (folders.userFolder().getFullPathName() + "/" + relativePath); };
 
+    // Every file and folder below the test's root, except what the desktop keeps in the hidden
+    // folders of HOME (dconf's cache, the settings file).
     const auto root = folders.home.getParentDirectory();
-    const auto before = filesBelow (root);
+    const auto entriesBelow = [&root]
+    {
+        juce::StringArray paths;
+        for (const auto& entry : root.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            if (const auto path = entry.getRelativePathFrom (root); ! path.startsWith ("home/."))
+                paths.add (path);
+        paths.sort (false);
+        return paths;
+    };
     openEditor();
+    const auto before = entriesBelow();
 
     for (const auto& c : cases)
     {
@@ -416,7 +427,7 @@ TEST_F (SavePresetWindowTest, NamesAndCategoriesNeverLeaveTheUserFolder)
         {
             EXPECT_TRUE (warningShows (SavePresetWindow::unusableNameWarning)) << what;
             EXPECT_TRUE (window().isVisible()) << what;
-            EXPECT_EQ (filesBelow (root), before) << what;
+            EXPECT_EQ (entriesBelow(), before) << what;
         }
         else
         {
@@ -427,7 +438,7 @@ TEST_F (SavePresetWindowTest, NamesAndCategoriesNeverLeaveTheUserFolder)
             saved.deleteFile();
             if (c.category.isNotEmpty())
                 saved.getParentDirectory().deleteFile();
-            EXPECT_EQ (filesBelow (root), before) << what;
+            EXPECT_EQ (entriesBelow(), before) << what;
         }
 
         EXPECT_FALSE (juce::File ("/tmp").getChildFile (outside).exists()) << what;

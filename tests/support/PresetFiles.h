@@ -14,6 +14,11 @@ namespace juce
     {
         *out << file.getFullPathName();
     }
+
+    inline void PrintTo (const StringArray& strings, std::ostream* out)
+    {
+        *out << "{ \"" << strings.joinIntoString ("\", \"") << "\" }";
+    }
 }
 
 // Preset files for editor tests: empty stand-ins for folder scans, real presets of the current
