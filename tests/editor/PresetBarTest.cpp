@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PresetControls.h"
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 #include "support/PresetFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SnapshotReference.h"
@@ -268,7 +269,7 @@ TEST_F (PresetBarTest, DeletedOrReplacedEntryLoadsNothingAndKeepsTheLoadedPreset
 TEST_F (PresetBarTest, ForeignPresetIsShownButNotApplied)
 {
     const auto foreign = presetFiles::writeForeign (user ("Other/Theirs.brvx"));
-    presetFiles::setParameter (processor, "drive", 42.0f);
+    TestSupport::setParameter (processor, "drive", 42.0f);
     const auto before = presetFiles::parameterValues (processor);
     processor.loadedPresetChanged = false;
 
@@ -362,7 +363,7 @@ TEST_F (PresetBarTest, MenuActionsDoNothingOnceTheEditorIsGone)
 
     // The editor closes while the chosen item's action waits on the message loop.
     editor.reset();
-    presetFiles::setParameter (processor, "drive", 13.0f);
+    TestSupport::setParameter (processor, "drive", 13.0f);
     const auto changed = presetFiles::parameterValues (processor);
 
     for (const auto* item : { "Reload", "Keep", "Save", "Show in folder" })

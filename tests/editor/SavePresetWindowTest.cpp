@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
+#include "processor/ModPathFormat.h"
+#include "support/ParameterSetting.h"
 #include "support/PresetFiles.h"
 #include "support/RealWindow.h"
 #include "support/ScopedEnvironment.h"
@@ -50,13 +52,7 @@ namespace
 
     void setPath (TessaEffectProcessor& processor, const std::vector<juce::Point<double>>& nodes)
     {
-        processor.modData.removeAllProperties (nullptr);
-        processor.modData.setProperty ("size", (int) nodes.size(), nullptr);
-        for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), nodes[i].x, nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), nodes[i].y, nullptr);
-        }
+        ModPathFormat::writeNodes (processor.modData, nodes);
     }
 
     // A folder that refuses new entries: read-only, and immutable where the tests run with the
@@ -584,12 +580,12 @@ TEST_F (SavePresetWindowTest, LayoutAndTexts)
 TEST_F (SavePresetWindowTest, SavedPresetComesBackAfterSteppingAway)
 {
     processor.factoryContent = false;
-    presetFiles::setParameter (processor, "drive", 10.0f);
+    TestSupport::setParameter (processor, "drive", 10.0f);
     setPath (processor, { { 0.1, 0.1 }, { 0.9, 0.9 } });
     presetFiles::writeCurrentState (processor, user ("Other/First.brvx"));
 
     for (const auto& [id, value] : distinctValues)
-        presetFiles::setParameter (processor, id, value);
+        TestSupport::setParameter (processor, id, value);
     const std::vector<juce::Point<double>> path { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } };
     setPath (processor, path);
     const auto savedValues = presetFiles::parameterValues (processor);
@@ -625,7 +621,7 @@ TEST_F (SavePresetWindowTest, SavedPresetComesBackAfterSteppingAway)
     expectSavedState ("after stepping back");
 
     // "Reload" brings it back after an edit.
-    presetFiles::setParameter (processor, "tone", 5.0f);
+    TestSupport::setParameter (processor, "tone", 5.0f);
     setPath (processor, { { 0.5, 0.5 }, { 0.1, 0.1 } });
     const auto menu = bar().createPresetMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)

@@ -55,10 +55,4 @@ namespace presetFiles
                 values[withId->paramID] = processor.valueTreeState.getRawParameterValue (withId->paramID)->load();
         return values;
     }
-
-    inline void setParameter (TessaEffectProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 }
