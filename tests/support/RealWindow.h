@@ -162,15 +162,6 @@ namespace realwindow
                                           juce::Time::currentTimeMillis());
         }
 
-        // CTest runs test programs in parallel on one X server, whose pointer and keyboard focus
-        // all windows share: one real window per display at a time.
-        static juce::String displayLockName()
-        {
-            return "tv-real-window" + juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}));
-        }
-
-        juce::InterProcessLock displayLock { displayLockName() };
-        juce::InterProcessLock::ScopedLockType displayLockHolder { displayLock };
         juce::Component& content;
         juce::Point<int> lastPosition;
 
