@@ -52,7 +52,9 @@ namespace
 
     void setPath (TessaEffectProcessor& processor, const std::vector<juce::Point<double>>& nodes)
     {
-        ModPathFormat::writeNodes (processor.modData, nodes);
+        juce::ValueTree path { ModPathFormat::treeType };
+        ModPathFormat::writeNodes (path, nodes);
+        processor.replaceModData (path);
     }
 
     // A folder that refuses new entries: read-only, and immutable where the tests run with the
