@@ -1,5 +1,6 @@
 #include "editor/MainMenu.h"
 #include "effect/PluginProcessor.h"
+#include "support/RealWindow.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SnapshotReference.h"
 
@@ -445,4 +446,139 @@ TEST (MenuButton, PaintsTheIconBrighterUnderTheMouse)
 
     mainMenu.setBounds (0, 0, 64, 64);
     snapshots::save (snapshots::render (mainMenu), "menu-button-4x");
+}
+
+namespace
+{
+    // The main menu on the desktop, clicked open as a user does; the popup's items are reached
+    // through the popup window's own peer.
+    class MainMenuWindowTest : public realwindow::RealWindowTest
+    {
+    protected:
+        void SetUp() override
+        {
+            realwindow::RealWindowTest::SetUp();
+            if (IsSkipped())
+                return;
+
+            processor.prepareToPlay (hostRate, blockSize);
+            mainMenu = std::make_unique<MainMenu> (processor);
+            mainMenu->onResetSize = [this] { ++resetSizeCalls; };
+            holder.setSize (100, 40);
+            holder.addAndMakeVisible (*mainMenu);
+            mainMenu->setBounds (70, 12, 16, 16);
+            window = std::make_unique<realwindow::DesktopWindow> (holder, juce::Point<int> { 200, 100 });
+        }
+
+        void TearDown() override
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            realwindow::pumpMessages (50);
+            mainMenu.reset();
+            window.reset();
+        }
+
+        // The popup windows on the desktop: every desktop component but the window of the test.
+        juce::Array<juce::Component*> popups() const
+        {
+            juce::Array<juce::Component*> found;
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* component = desktop.getComponent (i); component->isShowing() && component != &holder)
+                    found.add (component);
+            return found;
+        }
+
+        juce::Component* openMenu()
+        {
+            window->click (mainMenu->menuButton);
+            // A menu ignores a release that comes too soon after it opened.
+            realwindow::pumpMessages (400);
+            const auto open = popups();
+            return open.size() == 1 ? open.getFirst() : nullptr;
+        }
+
+        // Moves to the centre of item `index` of the six equal rows and clicks it.
+        static void clickItem (juce::Component& popup, int index, int numItems)
+        {
+            const auto border = popup.getLookAndFeel().getPopupMenuBorderSize();
+            const auto rowHeight = (popup.getHeight() - 2 * border) / numItems;
+            const auto screenPoint = popup.getScreenPosition() + juce::Point<int> { popup.getWidth() / 2, border + rowHeight * index + rowHeight / 2 };
+
+            auto send = [&popup, screenPoint] (juce::ModifierKeys modifiers)
+            {
+                auto* peer = popup.getPeer();
+                ASSERT_NE (peer, nullptr);
+                juce::ModifierKeys::currentModifiers = modifiers;
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint.toFloat()),
+                                        modifiers, juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            };
+
+            juce::Desktop::setMousePosition (screenPoint);
+            send (juce::ModifierKeys());
+            realwindow::pumpMessages (150);
+            send (juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier));
+            send (juce::ModifierKeys());
+        }
+
+        CountingProcessor processor;
+        juce::Component holder; // stands in for the editor window
+        std::unique_ptr<MainMenu> mainMenu;
+        std::unique_ptr<realwindow::DesktopWindow> window;
+        int resetSizeCalls = 0;
+    };
+}
+
+TEST_F (MainMenuWindowTest, ClickOpensTheMenuAtTheButtonAndAChosenItemActsOnTheMessageLoop)
+{
+    auto* popup = openMenu();
+    ASSERT_NE (popup, nullptr);
+
+    // The menu opens at the button.
+    const auto button = mainMenu->menuButton.getScreenBounds();
+    const auto menuArea = popup->getScreenBounds();
+    EXPECT_LE (std::abs (menuArea.getY() - button.getBottom()), 4) << menuArea.toString() << " " << button.toString();
+    EXPECT_LE (std::abs (menuArea.getX() - button.getX()), 4) << menuArea.toString() << " " << button.toString();
+
+    clickItem (*popup, 3, 6);
+    EXPECT_EQ (resetSizeCalls, 0) << "JUCE delivers the action later, on the message loop";
+
+    realwindow::pumpMessages (100);
+    EXPECT_EQ (resetSizeCalls, 1);
+    EXPECT_TRUE (popups().isEmpty());
+}
+
+TEST_F (MainMenuWindowTest, ItemChosenJustBeforeTheEditorClosesDoesNothing)
+{
+    auto* popup = openMenu();
+    ASSERT_NE (popup, nullptr);
+
+    // "Sync Mod to Song Position" is chosen, then the host closes the editor before the message
+    // loop delivers the action.
+    clickItem (*popup, 1, 6);
+    mainMenu.reset();
+
+    realwindow::pumpMessages (200);
+    EXPECT_TRUE (processor.modPositionSync.load());
+    EXPECT_TRUE (popups().isEmpty());
+}
+
+TEST_F (MainMenuWindowTest, ClosingCallbackOfAGoneMenuLeavesOtherMenusOpen)
+{
+    std::unique_ptr<juce::ModalComponentManager::Callback> closing {
+        juce::ModalCallbackFunction::forComponent (MainMenu::mainMenuClosed, &mainMenu->menuButton)
+    };
+    mainMenu.reset();
+
+    // Another menu of the host or of another plug-in window is open when the late callback arrives.
+    juce::PopupMenu other;
+    other.addItem ("Other", [] {});
+    other.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&holder), [] (int) {});
+    realwindow::pumpMessages (100);
+    ASSERT_EQ (popups().size(), 1);
+
+    closing->modalStateFinished (0);
+    realwindow::pumpMessages (100);
+    EXPECT_EQ (popups().size(), 1);
 }
