@@ -572,6 +572,8 @@ TEST_F (MainMenuWindowTest, ClosingCallbackOfAGoneMenuLeavesOtherMenusOpen)
     mainMenu.reset();
 
     // Another menu of the host or of another plug-in window is open when the late callback arrives.
+    // The window has the focus first: JUCE closes the menus of an application that is not active.
+    window->peer().grabFocus();
     juce::PopupMenu other;
     other.addItem ("Other", [] {});
     other.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&holder), [] (int) {});
