@@ -520,3 +520,72 @@ TEST_F (HostEditor, OpensAndClosesThroughTheHostWhileAudioRuns)
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
 }
+
+namespace
+{
+    // The host's project state with the plug-in's over-sampling code replaced, as a project saved
+    // with another choice in the main menu holds it. The code is one digit inside the plug-in's own
+    // block, so replacing it in place keeps every length field valid.
+    juce::MemoryBlock withOversamplingCode (const juce::MemoryBlock& hostState, int code)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock pluginState;
+        if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+            return {};
+
+        const juce::String attribute { "OverSampling=\"" };
+        auto* bytes = static_cast<char*> (pluginState.getData());
+        const std::string text (bytes, pluginState.getSize());
+        const auto at = text.find (attribute.toStdString());
+        if (at == std::string::npos || text[at + (size_t) attribute.length() + 1] != '"')
+            return {};
+
+        bytes[at + (size_t) attribute.length()] = static_cast<char> ('0' + code);
+        component->deleteAllTextElements();
+        component->addTextElement (pluginState.toBase64Encoding());
+
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*head, changed);
+        return changed;
+    }
+}
+
+// The test host cannot reach the menu inside the plug-in's window, so the over-sampling choice
+// arrives the other way a host delivers it, with a restored project.
+TEST_F (HostAudio, LatencyTheHostSeesFollowsAnOversamplingChangeAndIsTheDryPathsLag)
+{
+    passDryOnly();
+    testhost::prepare (*plugin, sampleRate, blockSize);
+    const auto input = makeNoise (2, renderSamples);
+
+    int previous = plugin->getLatencySamples();
+    for (const auto code : { 5, 0, 7, 1 })
+    {
+        SCOPED_TRACE ("over-sampling code " + juce::String (code));
+        const auto state = withOversamplingCode (testhost::saveState (*plugin), code);
+        ASSERT_GT (state.getSize(), 0u);
+        testhost::restoreState (*plugin, state);
+
+        // JUCE's VST3 client tells the host from its own message thread, a moment later.
+        for (int waited = 0; waited < 2000 && plugin->getLatencySamples() == previous; waited += 10)
+            testhost::runMessageLoop (10);
+
+        const auto latency = plugin->getLatencySamples();
+        if (code == 0)
+            EXPECT_EQ (latency, 0);
+        else
+            EXPECT_GT (latency, 0);
+        EXPECT_NE (latency, previous);
+        previous = latency;
+
+        const auto dry = testhost::render (*plugin, input, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto match = findLag (input.getReadPointer (channel), dry.getReadPointer (channel), renderSamples,
+                                        settleSamples, maxLag);
+            EXPECT_EQ (match.lag, latency) << "channel " << channel;
+            EXPECT_LT (match.largestDifference, exactTolerance) << "channel " << channel;
+        }
+    }
+}
