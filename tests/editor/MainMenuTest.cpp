@@ -444,8 +444,12 @@ TEST (MenuButton, PaintsTheIconBrighterUnderTheMouse)
         EXPECT_EQ (pressed.getPixelAt (8, 7), colour) << "the pressed state makes no difference";
     }
 
-    mainMenu.setBounds (0, 0, 64, 64);
-    snapshots::save (snapshots::render (mainMenu), "menu-button-4x");
+    // At the design size and at double size, as the editor places it.
+    for (const auto& [size, name] : { std::pair { 16, "menu-button-1x" }, std::pair { 32, "menu-button-2x" } })
+    {
+        mainMenu.setBounds (0, 0, size, size);
+        EXPECT_TRUE (snapshots::matchesReference (snapshots::render (mainMenu), name));
+    }
 }
 
 namespace
