@@ -3,31 +3,15 @@
 #include "FolderOpener.h"
 #include "processor/PlatformFolders.h"
 #include "processor/PluginProcessorBase.h"
+#include "processor/SettingCodes.h"
 
 #include <BinaryData.h>
 
 namespace
 {
-    // The over-sampling code that the host state and the menu share: the index, plus 4 for linear
-    // phase when there are stages at all.
-    int oversamplingCodeOf (int index, bool linearPhase)
-    {
-        return linearPhase && index >= 1 ? index + 4 : index;
-    }
-
-    int oversamplingIndexOf (int code)
-    {
-        return code % 4;
-    }
-
-    bool isLinearPhaseCode (int code)
-    {
-        return code >= 4 && code <= 7;
-    }
-
     juce::String oversamplingText (int code)
     {
-        return "x" + juce::String (1 << oversamplingIndexOf (code));
+        return "x" + juce::String (OversamplingCode::factorOf (code));
     }
 }
 
@@ -102,22 +86,27 @@ juce::PopupMenu MainMenu::createMenu()
 
 juce::PopupMenu MainMenu::createOversamplingMenu()
 {
-    const auto current = oversamplingCodeOf (processor.oversamplingIndex, processor.oversamplingLinearPhase);
+    const auto current = processor.getOversamplingCode();
     const auto choice = [this, current] (const juce::String& text, int code)
     {
         return makeItem (text, code == current, [code] (MainMenu& self) { self.chooseOversampling (code); });
     };
 
     juce::PopupMenu menu;
-    menu.addItem (choice ("None", 0));
-    menu.addSeparator();
-    menu.addSectionHeader ("Low Latency");
-    for (const auto code : { 1, 2, 3 })
-        menu.addItem (choice (oversamplingText (code), code));
-    menu.addSeparator();
-    menu.addSectionHeader ("Linear Phase");
-    for (const auto code : { 5, 6, 7 })
-        menu.addItem (choice (oversamplingText (code), code));
+    menu.addItem (choice ("None", OversamplingCode::encode (0, false)));
+
+    for (const auto linearPhase : { false, true })
+    {
+        menu.addSeparator();
+        menu.addSectionHeader (linearPhase ? "Linear Phase" : "Low Latency");
+
+        for (int index = 1; index <= OversamplingCode::maxIndex; ++index)
+        {
+            const auto code = OversamplingCode::encode (index, linearPhase);
+            menu.addItem (choice (oversamplingText (code), code));
+        }
+    }
+
     return menu;
 }
 
@@ -135,14 +124,13 @@ juce::PopupMenu::Item MainMenu::makeItem (const juce::String& text, bool ticked,
 
 void MainMenu::chooseOversampling (int code)
 {
-    const auto index = oversamplingIndexOf (code);
-    const auto linearPhase = isLinearPhaseCode (code);
-    if (index == processor.oversamplingIndex && linearPhase == processor.oversamplingLinearPhase)
+    // Compares both stored values, not the codes: index 0 with the linear-phase flag set has the
+    // code of "None", and choosing "None" still clears the flag.
+    if (OversamplingCode::indexOf (code) == processor.oversamplingIndex
+        && OversamplingCode::isLinearPhase (code) == processor.oversamplingLinearPhase)
         return;
 
-    processor.oversamplingIndex = index;
-    processor.oversamplingLinearPhase = linearPhase;
-    processor.updateOversampler();
+    processor.setOversamplingCode (code);
 }
 
 void MainMenu::toggleSongPositionSync()

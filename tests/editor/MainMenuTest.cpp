@@ -93,10 +93,10 @@ namespace
 
     int codeOf (const TessaEffectProcessor& processor)
     {
-        return processor.oversamplingLinearPhase && processor.oversamplingIndex >= 1 ? processor.oversamplingIndex + 4
-                                                                                     : processor.oversamplingIndex;
+        return processor.getOversamplingCode();
     }
 
+    // Also the one state no code gives: index 0 with the linear-phase flag set.
     void setOversampling (TessaEffectProcessor& processor, int index, bool linearPhase)
     {
         processor.oversamplingIndex = index;

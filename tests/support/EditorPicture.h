@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
+#include "support/BlockRendering.h"
 
 #include <cmath>
 #include <memory>
@@ -17,26 +18,20 @@ namespace editorpicture
         return juce::File (TV_REPOSITORY_PRESET_DIR).getChildFile ("Animated").getChildFile ("[Nuke] Triangle Of Destruction.brvx");
     }
 
-    // Plays the tone on from sample `sample` for about `seconds`, in host-size blocks.
-    inline void playPluckedTone (TessaEffectProcessor& processor, double sampleRate, int blockSize, double seconds, int& sample)
+    // A plucked 110 Hz tone from sample `start` on: a sine whose envelope restarts every half
+    // second, the right channel a quarter cycle later.
+    inline juce::AudioBuffer<float> pluckedTone (int start, int numSamples, double sampleRate)
     {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        const auto blocks = (int) std::ceil (seconds * sampleRate / blockSize);
-
-        for (int block = 0; block < blocks; ++block)
+        juce::AudioBuffer<float> tone (2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
         {
-            for (int i = 0; i < blockSize; ++i, ++sample)
-            {
-                const auto time = sample / sampleRate;
-                const auto envelope = std::exp (-std::fmod (time, 0.5) / 0.15);
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, (float) (0.5 * envelope
-                                                           * std::sin (juce::MathConstants<double>::twoPi * 110.0 * time
-                                                                       + juce::MathConstants<double>::halfPi * channel)));
-            }
-            processor.processBlock (buffer, midi);
+            const auto time = (start + i) / sampleRate;
+            const auto envelope = 0.5 * std::exp (-std::fmod (time, 0.5) / 0.15);
+            for (int channel = 0; channel < 2; ++channel)
+                tone.setSample (channel, i, (float) (envelope * std::sin (juce::MathConstants<double>::twoPi * 110.0 * time
+                                                                          + juce::MathConstants<double>::halfPi * channel)));
         }
+        return tone;
     }
 
     inline juce::Image render()
@@ -48,10 +43,11 @@ namespace editorpicture
         std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
         auto& window = dynamic_cast<TysProcessorEditor&> (*editor);
 
-        int sample = 0;
+        // 20 ms of audio between two ticks of the poll, as while the host plays.
+        constexpr int samplesPerTick = 960;
         for (int tick = 0; tick < 50; ++tick)
         {
-            playPluckedTone (processor, 48000.0, 512, 0.02, sample);
+            TestSupport::renderInBlocks (processor, pluckedTone (tick * samplesPerTick, samplesPerTick, 48000.0), 512);
             window.timerCallback();
         }
 
