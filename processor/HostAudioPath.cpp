@@ -72,6 +72,12 @@ void TessaEffectProcessor::prepareToPlay (double sampleRate, int maximumExpected
     bypassDelay.prepare (oversampledSpec);
     bypassDelay.reset();
 
+    // The gains and the mix start at the parameters' values, so the first block already plays the
+    // loaded settings instead of ramping from the ones of construction.
+    frameworkParameterListener.changePending.store (false);
+    readFrameworkParameters();
+    smoothersStartAtTarget = true;
+
     dryWetMixer.prepare (oversampledSpec);
 
     inputGain.reset (sampleRate, rampLengthSeconds);
@@ -122,6 +128,16 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (frameworkParameterListener.changePending.exchange (false))
         readFrameworkParameters();
+
+    // A state loaded after prepareToPlay is still in place from the first sample; from then on
+    // every change ramps.
+    if (smoothersStartAtTarget && numSamples > 0)
+    {
+        inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
+        outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+        dryWetMixer.reset();
+        smoothersStartAtTarget = false;
+    }
 
     if (effectParameterListener.changePending.exchange (false))
         updateProcessors();

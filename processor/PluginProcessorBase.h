@@ -122,6 +122,9 @@ public:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
+    // Raised by prepareToPlay: the first block with samples starts the gain and mix smoothers at
+    // their targets.
+    bool smoothersStartAtTarget = false;
 
     // State and playback
     mutable juce::SpinLock lastPresetLock;
