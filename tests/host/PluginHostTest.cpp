@@ -554,6 +554,47 @@ TEST_F (HostState, SavedStateRestoresInAFreshInstance)
     EXPECT_TRUE (resaved == saved) << "the restored instance saves a different state";
 }
 
+// A project opens with an instance switched off or at mix 0: the host restores the state, then
+// activates the plug-in, and from its first sample the host hears the input, late by the latency.
+TEST_F (HostState, AProjectOpenedWithTheEffectOffOrAtMixZeroPlaysOnlyTheDelayedInputFromTheFirstSample)
+{
+    using Edits = std::vector<std::pair<const char*, const char*>>;
+    const std::pair<const char*, Edits> settings[] {
+        { "effect off", { { "mainOn", "Off" }, { "mainIn", "-12" }, { "mainOut", "-30" } } },
+        { "mix 0", { { "mix", "0" }, { "mainOut", "-30" } } },
+    };
+
+    const auto input = makeNoise (2, blockSize);
+
+    for (const auto& [name, edits] : settings)
+    {
+        SCOPED_TRACE (name);
+        auto saved = createInstance();
+        ASSERT_NE (saved, nullptr);
+
+        for (const auto& [id, text] : edits)
+        {
+            auto* target = testhost::findParameter (*saved, id);
+            ASSERT_NE (target, nullptr);
+            testhost::setParameter (*target, target->getValueForText (text));
+        }
+
+        auto opened = createInstance();
+        ASSERT_NE (opened, nullptr);
+        testhost::restoreState (*opened, testhost::saveState (*saved));
+        testhost::prepare (*opened, sampleRate, blockSize);
+        const auto latency = opened->getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        const auto output = testhost::render (*opened, input, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (output.getSample (channel, i), i < latency ? 0.0f : input.getSample (channel, i - latency))
+                    << "channel " << channel << ", sample " << i;
+    }
+}
+
 TEST_F (HostPresets, FreshInstanceHasLoadedTheDefaultPreset)
 {
     const auto* factoryFolder = std::getenv ("TESSALY_VORBLAX_FACTORY_PRESETS");
