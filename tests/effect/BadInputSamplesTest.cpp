@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "effect/PluginProcessor.h"
+#include "support/BlockRendering.h"
+#include "support/BufferComparison.h"
+#include "support/ParameterSetting.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -25,11 +29,7 @@ namespace
     constexpr float nanSample = std::numeric_limits<float>::quiet_NaN();
     constexpr float infSample = std::numeric_limits<float>::infinity();
 
-    void setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    using TestSupport::setParameter;
 
     struct BadSamples
     {
@@ -103,33 +103,14 @@ namespace
         setParameter (*processor, "RM", ringMod ? 1.0f : 0.0f);
         setParameter (*processor, "fbk", 0.0f);
         setParameter (*processor, "mod", 0.0f);
-        processor->oversamplingIndex = code % 4;
-        processor->oversamplingLinearPhase = code >= 5;
+        processor->setOversamplingCode (code);
         processor->prepareToPlay (hostRate, hostBlock);
         return processor;
     }
 
     juce::AudioBuffer<float> render (TessaEffectProcessor& processor, const juce::AudioBuffer<float>& input)
     {
-        juce::AudioBuffer<float> output (input);
-        juce::AudioBuffer<float> block (2, hostBlock);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < input.getNumSamples(); start += hostBlock)
-        {
-            const auto samples = juce::jmin (hostBlock, input.getNumSamples() - start);
-            block.setSize (2, samples, false, false, true);
-
-            for (int channel = 0; channel < 2; ++channel)
-                block.copyFrom (channel, 0, input, channel, start, samples);
-
-            processor.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                output.copyFrom (channel, start, block, channel, 0, samples);
-        }
-
-        return output;
+        return TestSupport::renderInBlocks (processor, input, hostBlock);
     }
 
     int countNonFinite (const juce::AudioBuffer<float>& buffer)
@@ -143,14 +124,7 @@ namespace
         return count;
     }
 
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
+    using TestSupport::bitIdentical;
 
     // The largest difference in a channel between a's samples from aStart on and b's from bStart on.
     float largestDifference (const juce::AudioBuffer<float>& a, int aStart, const juce::AudioBuffer<float>& b, int bStart,
@@ -188,6 +162,18 @@ namespace
         int code;
         int mode;
     };
+
+    // No over-sampling, 2x and 8x with each kind of first stage.
+    std::vector<OversamplingAndMode> everyCase()
+    {
+        std::vector<OversamplingAndMode> cases;
+
+        for (const auto code : { 0, 1, 3, 5, 7 })
+            for (const auto mode : { DriveMode::blaster, DriveMode::crusher, DriveMode::nuke })
+                cases.push_back ({ code, mode });
+
+        return cases;
+    }
 
     std::string nameOf (const testing::TestParamInfo<OversamplingAndMode>& info)
     {
@@ -280,13 +266,7 @@ TEST_P (BadInputSamples, BeforeTheMusicStartsLeaveTheInstanceAsAFreshOne)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (AtEveryOversamplingKindAndMode, BadInputSamples,
-                          testing::Values (OversamplingAndMode { 0, 0 }, OversamplingAndMode { 0, 1 }, OversamplingAndMode { 0, 2 },
-                                           OversamplingAndMode { 1, 0 }, OversamplingAndMode { 1, 1 }, OversamplingAndMode { 1, 2 },
-                                           OversamplingAndMode { 3, 0 }, OversamplingAndMode { 3, 1 }, OversamplingAndMode { 3, 2 },
-                                           OversamplingAndMode { 5, 0 }, OversamplingAndMode { 5, 1 }, OversamplingAndMode { 5, 2 },
-                                           OversamplingAndMode { 7, 0 }, OversamplingAndMode { 7, 1 }, OversamplingAndMode { 7, 2 }),
-                          nameOf);
+INSTANTIATE_TEST_SUITE_P (AtEveryOversamplingKindAndMode, BadInputSamples, testing::ValuesIn (everyCase()), nameOf);
 
 // The loudness reading needs two seconds of signal before it first shows.
 TEST (BadInputSamplesLoudness, TheLoudnessReadingGoesOnAsIfTheBadSamplesWereSilence)
@@ -299,12 +279,12 @@ TEST (BadInputSamplesLoudness, TheLoudnessReadingGoesOnAsIfTheBadSamplesWereSile
         SCOPED_TRACE (bad.name);
         auto input = signalFrom (0, length);
         fill (input, bad, bad.value);
-        auto processor = makeProcessor (1, 2, settings[0], true);
+        auto processor = makeProcessor (1, DriveMode::nuke, settings[0], true);
         render (*processor, input);
 
         auto withSilence = signalFrom (0, length);
         fill (withSilence, bad, 0.0f);
-        auto twin = makeProcessor (1, 2, settings[0], true);
+        auto twin = makeProcessor (1, DriveMode::nuke, settings[0], true);
         render (*twin, withSilence);
 
         EXPECT_GT (processor->inputLoudness.smoothedLevel, 0.0f);
@@ -322,8 +302,8 @@ TEST (BadInputSamplesLastLine, AChainStateGoneNonFiniteStartsOverAtTheEndOfTheBl
     for (const auto value : { nanSample, infSample })
     {
         SCOPED_TRACE (value);
-        auto processor = makeProcessor (0, 0, fullyWet, true);
-        auto fresh = makeProcessor (0, 0, fullyWet, true);
+        auto processor = makeProcessor (0, DriveMode::blaster, fullyWet, true);
+        auto fresh = makeProcessor (0, DriveMode::blaster, fullyWet, true);
 
         // Straight into the chain, past the host path's reading of the input.
         processor->modBuffer.clear();

@@ -436,8 +436,7 @@ namespace
     juce::MemoryBlock stateWith (const std::vector<std::pair<const char*, float>>& values, int code)
     {
         PassThroughProcessor source;
-        source.oversamplingIndex = code % 4;
-        source.oversamplingLinearPhase = code >= 5;
+        source.setOversamplingCode (code);
 
         for (const auto& [id, value] : values)
             setParameter (source, id, value);
@@ -480,7 +479,7 @@ TEST (HostAudioPathTest, FirstBlockPlaysTheSettingsLoadedAtConstructionOrBeforeI
     auto firstBlock = [] (Way way, const std::vector<std::pair<const char*, float>>& values, const Channels& input)
     {
         PassThroughProcessor processor;
-        processor.oversamplingIndex = code;
+        processor.setOversamplingCode (code);
         const auto state = stateWith (values, code);
 
         if (way == Way::parametersBeforePrepare)
@@ -583,8 +582,7 @@ TEST (HostAudioPathTest, ANonFiniteWetBlockRestartsTheOversamplerAndTheChain)
 
             for (auto* p : { &processor, &fresh })
             {
-                p->oversamplingIndex = code % 4;
-                p->oversamplingLinearPhase = code >= 5;
+                p->setOversamplingCode (code);
                 setParameter (*p, "mix", 100.0f);
                 p->prepareToPlay (hostRate, blockSize);
             }
