@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include <cmath>
 
 VorblaxProcessor::VorblaxProcessor()
@@ -81,7 +83,7 @@ TysAudioProcessor::~TysAudioProcessor() = default;
 
 juce::AudioProcessorEditor* TysAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TysProcessorEditor (*this);
 }
 
 void TysAudioProcessor::prepareProcessors (juce::dsp::ProcessSpec& spec)

@@ -1,0 +1,1 @@
+#include "XYPad.h"
