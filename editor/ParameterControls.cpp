@@ -83,8 +83,10 @@ ParameterControls::ParameterControls (TysAudioProcessor& processor)
         knob.attachLabel (&knobLabels[i]);
         knob.setTextValueSuffix ("%");
 
-        addAndMakeVisible (knobLabels[i]);
+        // The shadow drops below the knob onto the caption: the caption lies above it, so that it
+        // stays evenly bright.
         addAndMakeVisible (knobShadows[i]);
+        addAndMakeVisible (knobLabels[i]);
         addAndMakeVisible (knob);
     }
 
