@@ -2,6 +2,7 @@
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
 #include "support/PanelStage.h"
+#include "support/ParameterSetting.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -85,7 +86,7 @@ TEST_F (CommonControlsFixture, MatchMovesTheOutputGainByTheOffsetInOneGesture)
                            Case { 9.0f, 7.0f, 12.0f }, Case { -93.0f, -6.0f, -96.0f },  // stops at the range's ends
                            Case { 0.0f, 99.5f, 12.0f } })
     {
-        widgets::setPlainValue (processor.valueTreeState, "mainOut", c.gain);
+        TestSupport::setParameter (processor, "mainOut", c.gain);
         recorder.watch (processor.valueTreeState, "mainOut");
         processor.meterResetRequest = false;
 
@@ -196,9 +197,9 @@ TEST (CommonControlsInTheEditor, PollFeedsTheMetersAndTheMatchOffset)
 // Regenerate the references with TV_UPDATE_REFERENCES=1 (see tests/editor/references/README.md).
 TEST_F (CommonControlsFixture, LooksAsItsReferenceAtOneAndTwoTimes)
 {
-    widgets::setPlainValue (processor.valueTreeState, "mainIn", -6.0f);
-    widgets::setPlainValue (processor.valueTreeState, "mainOut", 3.0f);
-    widgets::setPlainValue (processor.valueTreeState, "mix", 70.0f);
+    TestSupport::setParameter (processor, "mainIn", -6.0f);
+    TestSupport::setParameter (processor, "mainOut", 3.0f);
+    TestSupport::setParameter (processor, "mix", 70.0f);
     strip.inputMeter.level[0] = 0.62f;
     strip.inputMeter.level[1] = 0.55f;
     strip.outputMeter.level[0] = 0.8f;

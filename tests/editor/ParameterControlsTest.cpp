@@ -1,6 +1,7 @@
 #include "editor/ParameterControls.h"
 #include "effect/PluginProcessor.h"
 #include "support/PanelStage.h"
+#include "support/ParameterSetting.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -92,12 +93,11 @@ TEST_F (ParameterControlsFixture, HoldsTheTextsAndIconsOfItsControls)
 
 TEST_F (ParameterControlsFixture, FollowsTheHostsChangesOfItsParameters)
 {
-    auto& state = processor.valueTreeState;
-    widgets::setPlainValue (state, "mode", 1.0f);
-    widgets::setPlainValue (state, "RM", 0.0f);
-    widgets::setPlainValue (state, "mod", 25.0f);
-    widgets::setPlainValue (state, "tone", 75.0f);
-    widgets::setPlainValue (state, "fbk", -40.0f);
+    TestSupport::setParameter (processor, "mode", 1.0f);
+    TestSupport::setParameter (processor, "RM", 0.0f);
+    TestSupport::setParameter (processor, "mod", 25.0f);
+    TestSupport::setParameter (processor, "tone", 75.0f);
+    TestSupport::setParameter (processor, "fbk", -40.0f);
 
     EXPECT_EQ (panel.modeMenu.selectedIndex, 1);
     EXPECT_FALSE (panel.ringModButton.getToggleState());
@@ -117,7 +117,7 @@ TEST_F (ParameterControlsFixture, PaintsNothingBeforeItsFirstLayout)
 TEST_F (ParameterControlsFixture, DisabledKnobShowsNoValueArc)
 {
     PanelStage stage (panel, 500.0f, 203.0f, 1.0f);
-    widgets::setPlainValue (processor.valueTreeState, "mod", 100.0f);
+    TestSupport::setParameter (processor, "mod", 100.0f);
 
     // The MOVEMENT knob's arc at 3 o'clock, inside its 67-pixel square.
     auto& knob = panel.knobs[0];
@@ -133,11 +133,10 @@ TEST_F (ParameterControlsFixture, DisabledKnobShowsNoValueArc)
 // Regenerate the references with TV_UPDATE_REFERENCES=1 (see tests/editor/references/README.md).
 TEST_F (ParameterControlsFixture, LooksAsItsReferenceAtOneAndTwoTimes)
 {
-    auto& state = processor.valueTreeState;
-    widgets::setPlainValue (state, "mode", 2.0f);
-    widgets::setPlainValue (state, "mod", 35.0f);
-    widgets::setPlainValue (state, "tone", 60.0f);
-    widgets::setPlainValue (state, "fbk", -30.0f);
+    TestSupport::setParameter (processor, "mode", 2.0f);
+    TestSupport::setParameter (processor, "mod", 35.0f);
+    TestSupport::setParameter (processor, "tone", 60.0f);
+    TestSupport::setParameter (processor, "fbk", -30.0f);
 
     for (const auto scale : { 1.0f, 2.0f })
     {

@@ -3,6 +3,7 @@
 #include "editor/PathComboBox.h"
 #include "effect/PluginProcessor.h"
 #include "support/PanelStage.h"
+#include "support/ParameterSetting.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
@@ -35,8 +36,8 @@ TEST_F (WidgetHover, GainSliderShowsItsValueInItsCaptionWhileHovered)
     CommonControls strip { processor };
     CommonControlLookAndFeel lookAndFeel;
     PanelStage stage (strip, 500.0f, 50.0f, 1.0f, &lookAndFeel);
-    widgets::setPlainValue (processor.valueTreeState, "mainOut", -3.54f);
-    widgets::setPlainValue (processor.valueTreeState, "mainIn", 2.0f);
+    TestSupport::setParameter (processor, "mainOut", -3.54f);
+    TestSupport::setParameter (processor, "mainIn", 2.0f);
 
     realwindow::DesktopWindow window (stage);
     ASSERT_TRUE (window.isOnScreen());
@@ -62,7 +63,7 @@ TEST_F (WidgetHover, KnobCaptionShowsThePercentageWhileHoveredOrDragged)
     TysAudioProcessor processor;
     ParameterControls panel { processor };
     PanelStage stage (panel, 500.0f, 203.0f, 1.0f);
-    widgets::setPlainValue (processor.valueTreeState, "tone", 62.5f);
+    TestSupport::setParameter (processor, "tone", 62.5f);
 
     realwindow::DesktopWindow window (stage);
     ASSERT_TRUE (window.isOnScreen());
