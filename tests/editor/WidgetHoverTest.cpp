@@ -11,23 +11,12 @@
 #include <gtest/gtest.h>
 
 // Hover reads JUCE's desktop mouse sources: these tests put the widgets in a real window and move
-// the mouse through the window's peer.
+// the mouse through the window's peer. The fine drag and its change of speed are measured with
+// synthesised events in WidgetsTest.cpp: the real pointer also delivers each position late, which
+// a measurement of speed between two events cannot tell from the user moving back and forth.
 namespace
 {
     using WidgetHover = realwindow::RealWindowTest;
-
-    struct ShiftHeld
-    {
-        ShiftHeld() { set (true); }
-        ~ShiftHeld() { set (false); }
-
-        static void set (bool down)
-        {
-            auto& modifiers = juce::ModifierKeys::currentModifiers;
-            modifiers = down ? modifiers.withFlags (juce::ModifierKeys::shiftModifier)
-                             : modifiers.withoutFlags (juce::ModifierKeys::shiftModifier);
-        }
-    };
 }
 
 TEST_F (WidgetHover, GainSliderShowsItsValueInItsCaptionWhileHovered)
@@ -80,39 +69,6 @@ TEST_F (WidgetHover, KnobCaptionShowsThePercentageWhileHoveredOrDragged)
 
     window.moveMouseTo (panel.ringModButton);
     EXPECT_EQ (panel.knobLabels[1].getText(), "TONE");
-}
-
-TEST_F (WidgetHover, ShiftDragInTheWindowIsEightTimesFinerAndChangesSpeedWithoutAJump)
-{
-    TysAudioProcessor processor;
-    CommonControls strip { processor };
-    CommonControlLookAndFeel lookAndFeel;
-    PanelStage stage (strip, 500.0f, 50.0f, 1.0f, &lookAndFeel);
-    realwindow::DesktopWindow window (stage, { 20, 400 });
-    ASSERT_TRUE (window.isOnScreen());
-
-    auto& slider = strip.outputGainSlider;
-    const auto start = slider.getLocalBounds().getCentre();
-    const auto proportion = [&] { return slider.valueToProportionOfLength (slider.getValue()); };
-    const auto before = proportion();
-
-    {
-        ShiftHeld shift;
-        window.moveMouseTo (slider, start);
-        window.pressMouse();
-        for (int step = 1; step <= 10; ++step)
-            window.moveMouseTo (slider, start + juce::Point<int> (50 * step, 0));
-    }
-    // 500 pixels of the 2000 for the whole range.
-    EXPECT_NEAR (proportion() - before, 0.25, 0.002);
-    EXPECT_TRUE (slider.fineMode);
-
-    // Shift released mid-drag: the next pixel moves by 1/250 of the range, not back to the press.
-    const auto atRelease = proportion();
-    window.moveMouseTo (slider, start + juce::Point<int> (501, 0));
-    EXPECT_NEAR (proportion() - atRelease, 1.0 / 250.0, 0.002);
-    window.releaseMouse();
-    EXPECT_FALSE (slider.fineMode);
 }
 
 TEST_F (WidgetHover, ComboBoxBrightensUnderTheMouse)
