@@ -62,9 +62,12 @@ TEST_F (ParameterControlsFixture, HoldsTheTextsAndIconsOfItsControls)
                              "CRUSHER MODE :  Sets the distortion to heavy overdrive with bit crushing.",
                              "NUKE MODE :  Sets the distortion to an almost broken fuzz style." };
     const int corners[] { 5, 0, 10 };
+    ASSERT_EQ (Parameters::driveModeNames.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
+        // Segment i is drive mode i.
         auto* item = panel.modeMenu.items[i];
+        EXPECT_TRUE (item->getTooltip().startsWith (Parameters::driveModeNames[i].toUpperCase() + " MODE"));
         EXPECT_EQ (item->getTooltip(), modeTips[i]);
         EXPECT_EQ ((int) item->cornerFlags, corners[i]);
         // Each icon fills its 25 x 25 drawing from edge to edge, one way at least.
