@@ -3,7 +3,7 @@
 #include "editor/XYValueDisplay.h"
 #include "effect/PluginProcessor.h"
 #include "support/DirectMouse.h"
-#include "support/MessageLoop.h"
+#include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ namespace
         EXPECT_NEAR (drive(), 100.0f * (250.0f - 6.558f) / 342.884f, 1.0e-3f);
         mouse.release ({ 250, 200 });
 
-        testsupport::runMessages (30);
+        realwindow::pumpMessages (30);
         EXPECT_EQ (host.gesturesStarted, 2);
         EXPECT_EQ (host.gesturesEnded, 2);
         EXPECT_EQ (host.changesOutsideGestures, 0);
@@ -116,15 +116,17 @@ namespace
         driveParameter.setValueNotifyingHost (0.25f);
         EXPECT_EQ (pad.normalisedX, 0.25f);
         EXPECT_EQ ((double) pad.xValue.getValue(), 0.25);
-        testsupport::runMessages (30);
+        realwindow::pumpMessages (30);
         EXPECT_EQ (host.gesturesStarted, 0);
         EXPECT_EQ (drive(), 25.0f);
 
         // Automation from the audio thread: the pad must not answer a change with an older one.
         std::thread ([this] { driveParameter.setValueNotifyingHost (0.4f); }).join();
-        ASSERT_TRUE (testsupport::runMessagesUntil ([this] { return pad.normalisedX == 0.4f; }));
+        for (int i = 0; i < 1000 && pad.normalisedX != 0.4f; ++i)
+            juce::dispatchNextMessageOnSystemQueue (true);
+        ASSERT_EQ (pad.normalisedX, 0.4f);
         std::thread ([this] { driveParameter.setValueNotifyingHost (0.7f); }).join();
-        testsupport::runMessages (50);
+        realwindow::pumpMessages (50);
 
         EXPECT_EQ (driveParameter.getValue(), 0.7f);
         EXPECT_EQ (pad.normalisedX, 0.7f);
