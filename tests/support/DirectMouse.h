@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WidgetTesting.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Calls a component's mouse handlers directly, with events built as JUCE builds them and in the
@@ -15,28 +17,26 @@ namespace testsupport
 
         void move (juce::Point<float> position)
         {
-            component.mouseMove (event (position, position, 1, {}, false));
+            component.mouseMove (event (position, position, 1, {}));
         }
 
         void press (juce::Point<float> position, int clicks = 1, juce::ModifierKeys modifiers = {})
         {
             downPosition = position;
             pressClicks = clicks;
-            wasDragged = false;
             buttonModifiers = modifiers.withFlags (juce::ModifierKeys::leftButtonModifier);
-            component.mouseDown (event (position, position, clicks, buttonModifiers, false));
+            component.mouseDown (event (position, position, clicks, buttonModifiers));
         }
 
         void drag (juce::Point<float> position)
         {
-            wasDragged = true;
-            component.mouseDrag (event (position, downPosition, pressClicks, buttonModifiers, true));
+            component.mouseDrag (event (position, downPosition, pressClicks, buttonModifiers));
         }
 
         // JUCE's mouse-up carries the buttons that were held.
         void release (juce::Point<float> position)
         {
-            component.mouseUp (event (position, downPosition, pressClicks, buttonModifiers, wasDragged));
+            component.mouseUp (event (position, downPosition, pressClicks, buttonModifiers));
         }
 
         void doubleClick (juce::Point<float> position)
@@ -45,24 +45,18 @@ namespace testsupport
             release (position);
             press (position, 2);
             release (position);
-            component.mouseDoubleClick (event (position, position, 2, buttonModifiers, false));
+            component.mouseDoubleClick (event (position, position, 2, buttonModifiers));
         }
 
     private:
-        juce::MouseEvent event (juce::Point<float> position, juce::Point<float> down, int clicks, juce::ModifierKeys modifiers,
-                                bool dragged) const
+        juce::MouseEvent event (juce::Point<float> position, juce::Point<float> down, int clicks, juce::ModifierKeys modifiers) const
         {
-            const auto now = juce::Time::getCurrentTime();
-            return { juce::Desktop::getInstance().getMainMouseSource(), position, modifiers, juce::MouseInputSource::defaultPressure,
-                     juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
-                     juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
-                     &component, &component, now, down, now, clicks, dragged };
+            return widgets::mouseEvent (component, position, down, modifiers, clicks);
         }
 
         juce::Component& component;
         juce::Point<float> downPosition;
         int pressClicks = 1;
-        bool wasDragged = false;
         juce::ModifierKeys buttonModifiers;
     };
 }
