@@ -1,5 +1,7 @@
 #include "editor/XYPadMod.h"
 #include "support/DirectMouse.h"
+#include "support/RealWindow.h"
+#include "support/SnapshotReference.h"
 
 #include <gtest/gtest.h>
 
@@ -389,5 +391,75 @@ namespace
         EXPECT_EQ (centreOf (0), juce::Point<float> (356, 356));
         EXPECT_EQ (centreOf (1), juce::Point<float> (14, 698));
         EXPECT_EQ (editor.joins[0]->end, centreOf (1));
+    }
+
+    // Hover and the held button are read from the desktop's mouse: these run in a real window.
+    class XYPadModWindowTest : public realwindow::RealWindowTest
+    {
+    protected:
+        void SetUp() override
+        {
+            RealWindowTest::SetUp();
+            editor.setSize ((int) side, (int) side);
+            editor.nodeColour = juce::Colour (0xFFEC6A58);
+            editor.lassoColour = juce::Colours::cadetblue;
+            editor.joinColour = juce::Colour (0xFFF19689);
+            editor.loadPath (pathThrough ({ { 100, 100 }, { 200, 100 } }));
+        }
+
+        juce::Colour pixelAt (int x, int y) { return snapshots::render (editor).getPixelAt (x, y); }
+
+        XYPadMod editor;
+    };
+
+    TEST_F (XYPadModWindowTest, TheHoveredNodeKeepsItsDotAfterTheMouseLeaves)
+    {
+        realwindow::DesktopWindow window (editor);
+        ASSERT_TRUE (window.isOnScreen());
+        EXPECT_EQ (pixelAt (100, 100).getAlpha(), 0);
+
+        window.moveMouseTo (editor, { 101, 99 });
+        EXPECT_EQ (editor.hoveredNode, 0);
+        EXPECT_TRUE (widgets::near (pixelAt (100, 100), juce::Colour (0xBFEC6A58)));
+
+        window.moveMouseToScreen (editor.localPointToGlobal (juce::Point<int> (500, 500)));
+        EXPECT_FALSE (editor.isMouseOver());
+        EXPECT_EQ (editor.hoveredNode, 0);
+        EXPECT_TRUE (widgets::near (pixelAt (100, 100), juce::Colour (0xBFEC6A58)));
+
+        window.moveMouseTo (editor, { 200, 200 });
+        EXPECT_EQ (editor.hoveredNode, -1);
+        EXPECT_EQ (pixelAt (100, 100).getAlpha(), 0);
+    }
+
+    TEST_F (XYPadModWindowTest, TheLassoShowsOnlyWhileTheButtonIsHeld)
+    {
+        realwindow::DesktopWindow window (editor);
+        ASSERT_TRUE (window.isOnScreen());
+
+        window.moveMouseTo (editor, { 50, 50 });
+        window.pressMouse();
+        window.moveMouseTo (editor, { 150, 160 });
+        window.moveMouseTo (editor, { 160, 170 });
+        EXPECT_EQ (editor.numSelected, 1);
+        EXPECT_TRUE (widgets::near (pixelAt (130, 140), juce::Colours::cadetblue.withAlpha ((juce::uint8) 0x40)));
+
+        window.releaseMouse();
+        EXPECT_EQ (pixelAt (130, 140).getAlpha(), 0);
+        EXPECT_TRUE (editor.nodes[0]->selected);
+
+        // After an Alt press the drag selects by lasso but draws none.
+        juce::Thread::sleep (600); // not a double click with the press above
+        window.moveMouseTo (editor, { 300, 300 });
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (juce::ModifierKeys::altModifier);
+        window.pressMouse();
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutFlags (juce::ModifierKeys::altModifier);
+        EXPECT_EQ (editor.nodes.size(), 3);
+
+        window.moveMouseTo (editor, { 150, 60 });
+        window.moveMouseTo (editor, { 140, 50 });
+        EXPECT_TRUE (editor.nodes[1]->selected);
+        EXPECT_EQ (pixelAt (220, 200).getAlpha(), 0);
+        window.releaseMouse();
     }
 }

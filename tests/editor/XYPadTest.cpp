@@ -5,6 +5,7 @@
 #include "support/DirectMouse.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
+#include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,48 @@ namespace
 
         EXPECT_EQ (host.gesturesStarted, host.gesturesEnded);
         EXPECT_FALSE (host.inGesture);
+    }
+
+    // The ring's alpha follows the desktop's mouse button: in a real window.
+    class XYPadWindowTest : public realwindow::RealWindowTest
+    {
+    };
+
+    TEST_F (XYPadWindowTest, TheThumbIsOpaqueOnlyWhileTheButtonIsHeld)
+    {
+        TysAudioProcessor processor;
+        XYPad pad;
+        pad.setSize (356, 356);
+        pad.thumbColour = juce::Colour (0xFFEC6A58);
+        ParameterAttachmentX x (*processor.valueTreeState.getParameter ("drive"), pad, nullptr);
+        ParameterAttachmentY y (*processor.valueTreeState.getParameter ("freq"), pad, nullptr);
+        widgets::setPlainValue (processor.valueTreeState, "drive", 25.0f);
+        widgets::setPlainValue (processor.valueTreeState, "freq", 75.0f);
+
+        // X = 0.25 and Y = 0.75 put the ring's box at (86.971, 86.971, 10.616, 10.616).
+        const auto ringAlpha = [&pad]
+        {
+            const auto image = snapshots::render (pad);
+            int largest = 0;
+            for (int py = 84; py < 101; ++py)
+                for (int px = 84; px < 101; ++px)
+                    largest = juce::jmax (largest, (int) image.getPixelAt (px, py).getAlpha());
+            return largest;
+        };
+
+        EXPECT_NEAR (ringAlpha(), 0xBF, 4);
+        EXPECT_EQ (snapshots::render (pad).getPixelAt (92, 92).getAlpha(), 0);
+
+        realwindow::DesktopWindow window (pad);
+        ASSERT_TRUE (window.isOnScreen());
+        // The press moves the ring a little (to the pixel pressed): compare at its new place.
+        window.moveMouseTo (pad, { 92, 92 });
+        window.pressMouse();
+        EXPECT_TRUE (pad.isMouseButtonDown());
+        const auto held = ringAlpha();
+        window.releaseMouse();
+        const auto released = ringAlpha();
+        EXPECT_NEAR ((float) released / (float) held, 0xBF / 255.0f, 0.02f);
     }
 
     TEST (XYValueDisplay, TheTrailFadesOverTheLastPaintsAndLetsClicksThrough)
