@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -43,20 +44,27 @@ namespace
         return { processor.modPosition[0].load(), processor.modPosition[1].load() };
     }
 
-    // Runs the processor as a host would for about a fifth of a second.
-    void runAudio (TysAudioProcessor& processor, bool bypassed = false)
+    // Runs the processor as a host would for about a fifth of a second, a 220 Hz tone in; gives the
+    // last block out.
+    juce::AudioBuffer<float> runAudio (TysAudioProcessor& processor, bool bypassed = false)
     {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
+        int sample = 0;
 
         for (int block = 0; block < 20; ++block)
         {
-            buffer.clear();
+            for (int i = 0; i < buffer.getNumSamples(); ++i, ++sample)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) sample / 48000.0f));
+
             if (bypassed)
                 processor.processBlockBypassed (buffer, midi);
             else
                 processor.processBlock (buffer, midi);
         }
+
+        return buffer;
     }
 
     struct LayoutCase
@@ -309,7 +317,7 @@ namespace
         EXPECT_FALSE (pathEditor().pathDirty);
         EXPECT_EQ ((int) processor.modData.getProperty ("size"), 2);
 
-        runAudio (processor);
+        const auto firstLevel = runAudio (processor);
         const auto first = publishedPoint (processor);
         EXPECT_NEAR (first.x, 0.25f, 0.02f);
         EXPECT_NEAR (first.y, 0.75f, 0.02f);
@@ -320,10 +328,16 @@ namespace
         mouse.drag ({ 349, 7 });
         mouse.release ({ 349, 7 });
         editor->timerCallback();
-        runAudio (processor);
+        const auto movedLevel = runAudio (processor);
         const auto moved = publishedPoint (processor);
         EXPECT_NEAR (moved.x, 1.0f, 0.02f);
         EXPECT_NEAR (moved.y, 1.0f, 0.02f);
+
+        // And it is heard: the same input block comes out shaped otherwise.
+        auto difference = movedLevel;
+        difference.addFrom (0, 0, firstLevel, 0, 0, difference.getNumSamples(), -1.0f);
+        EXPECT_GT (firstLevel.getRMSLevel (0, 0, 512), 0.01f);
+        EXPECT_GT (difference.getRMSLevel (0, 0, 512), 0.1f * firstLevel.getRMSLevel (0, 0, 512));
 
         // The value display shows it on the next tick, in screen orientation.
         editor->timerCallback();
