@@ -1,7 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -19,17 +20,12 @@ namespace
 
         Processor processor;
         processor.prepareToPlay (hostRate, blockSize);
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (code);
 
         // Moves a framework and an effect parameter so the first block re-reads both, as a host
         // session would soon after loading.
         for (const auto* id : { "mix", "drive" })
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (60.0f));
-        }
+            TestSupport::setParameter (processor, id, 60.0f);
 
         juce::Random random (1);
         juce::AudioBuffer<float> source (2, blockSize);
@@ -65,7 +61,7 @@ namespace
     {
         benchmark->ArgName ("code");
 
-        for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+        for (auto code : OversamplingCode::all)
             benchmark->Arg (code);
     }
 }

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <array>
 #include <cmath>
@@ -69,7 +70,7 @@ namespace
 
     void driveModes (benchmark::internal::Benchmark* benchmark)
     {
-        benchmark->ArgName ("mode")->DenseRange (0, 2);
+        benchmark->ArgName ("mode")->DenseRange (DriveMode::blaster, DriveMode::nuke);
     }
 
     // Runs one block of the stage's per-sample work per iteration; beforeBlock runs ahead of each.
@@ -221,10 +222,7 @@ namespace
         };
 
         for (const auto& [id, value] : settings)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
+            TestSupport::setParameter (processor, id, value);
 
         processor.updateProcessors();
 

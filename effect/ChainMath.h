@@ -2,6 +2,10 @@
 
 #include "processor/ApproximateEquality.h"
 
+// The drive mode's codes (DriveMode::blaster, crusher, nuke) come from the framework's header of
+// codes, which depends on nothing, so the stages and the editor read the parameter alike.
+#include "processor/SettingCodes.h"
+
 #include <algorithm>
 #include <cmath>
 

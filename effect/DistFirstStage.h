@@ -32,7 +32,7 @@ public:
 
         float v;
 
-        if (driveMode == 1)
+        if (driveMode == DriveMode::crusher)
         {
             v = (11.0f * x + 1.0f) * a;
         }

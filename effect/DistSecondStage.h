@@ -43,13 +43,13 @@ public:
 
         auto v = y;
 
-        if (driveMode == 1)
+        if (driveMode == DriveMode::crusher)
         {
             // roundf rounds halves away from zero, which the step pattern relies on.
             const auto q = std::round (levels * y);
             v = crushFilter.processSample (channel, q) * inverseLevels;
         }
-        else if (driveMode == 2)
+        else if (driveMode == DriveMode::nuke)
         {
             // The difference has the input's sign, so only positive peaks are folded down.
             const auto difference = driven - y;

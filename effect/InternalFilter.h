@@ -78,7 +78,7 @@ inline void InternalFilter::updateCutoff (float mono) noexcept
 
 inline float InternalFilter::processSample (int channel, float input) noexcept
 {
-    if (driveMode == 2)
+    if (driveMode == DriveMode::nuke)
     {
         auto& previous = lastOutput[(size_t) channel];
         auto value = input + ladderFeedback * previous;

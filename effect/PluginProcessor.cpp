@@ -136,7 +136,7 @@ void TysAudioProcessor::updateProcessors()
     distortion.injectionAmount = std::max (0.0f, 2.0f * distortion.x - 1.0f) * feedbackGain;
 
     toneStack.setTone (juce::jlimit (0.0f, 1.0f, toneAmount));
-    toneStack.setSimpleMode (driveMode != 0);
+    toneStack.setSimpleMode (driveMode != DriveMode::blaster);
 
     parameterXY = { xTarget, yTarget };
 }

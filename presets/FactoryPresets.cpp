@@ -1,4 +1,5 @@
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 
 #include <iostream>
 #include <vector>
@@ -10,9 +11,11 @@
 
 namespace
 {
-    enum Mode { blaster = 0, crusher = 1, nuke = 2 };
-    enum Direction { forward = 0, backward = 1, bounce = 2, loop = 3 };
-    enum RateMode { wholePath = 0, perLink = 1 };
+    // The codes by name, so the table reads as a sound designer writes it.
+    using DriveMode::blaster, DriveMode::crusher, DriveMode::nuke;
+    using ModDirection::forward, ModDirection::backward, ModDirection::bounce, ModDirection::loop;
+    constexpr auto wholePath = ModRateMode::path;
+    constexpr auto perLink = ModRateMode::link;
 
     // Indexes of FrameworkParameters::modRateNames.
     enum Rate { sixteenth = 0, eighth, quarter, twoBeats, threeBeats, fourBeats, eightBeats, twelveBeats,
@@ -22,14 +25,14 @@ namespace
     {
         const char* category; // empty for the top level
         const char* name;
-        Mode mode;
+        DriveMode::Code mode;
         float input, mix, output; // dB, %, dB
         bool modulation;
         Rate rate;
         bool ringMod;
         float drive, frequency, movement, tone, feedback; // %
-        Direction direction;
-        RateMode rateMode;
+        ModDirection::Code direction;
+        ModRateMode::Code rateMode;
         std::vector<juce::Point<double>> path; // as drawn on the pad: y is 0 at the top
     };
 
@@ -89,11 +92,7 @@ namespace
           50.0f, 70.0f, 70.0f, 55.0f, -20.0f, loop, wholePath, { { 0.4, 0.2 }, { 0.7, 0.35 }, { 0.55, 0.5 } } },
     };
 
-    void setParameter (TessaEffectProcessor& processor, const char* id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using TestSupport::setParameter;
 
     void apply (TessaEffectProcessor& processor, const Design& design)
     {
@@ -111,15 +110,7 @@ namespace
         setParameter (processor, "tone", design.tone);
         setParameter (processor, "fbk", design.feedback);
 
-        auto& path = processor.modData;
-        path.removeAllProperties (nullptr);
-        path.setProperty ("size", (int) design.path.size(), nullptr);
-
-        for (size_t i = 0; i < design.path.size(); ++i)
-        {
-            path.setProperty ("X" + juce::String (i), design.path[i].x, nullptr);
-            path.setProperty ("Y" + juce::String (i), design.path[i].y, nullptr);
-        }
+        ModPathFormat::writeNodes (processor.modData, design.path);
 
         processor.modDirection = (int) design.direction;
         processor.modRateMode = (int) design.rateMode;

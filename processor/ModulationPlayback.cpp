@@ -1,5 +1,4 @@
 #include "PluginProcessorBase.h"
-#include "StateText.h"
 
 #include <cmath>
 #include <limits>
@@ -11,21 +10,6 @@ namespace
 
     // Enough to fold a position from the longest "Link" range (15) into the shortest (1).
     constexpr int maxWrapSteps = 2 * TessaEffectProcessor::maxModPoints;
-
-    // A coordinate may be held as a number or as text (after XML). A value that is not finite as a
-    // float (NaN, inf, or a double beyond float range) would carry NaN into the audio, so it reads as 0.
-    float readCoordinate (const juce::ValueTree& tree, const juce::String& name)
-    {
-        const auto value = static_cast<float> (StateText::numericValue (tree.getProperty (name)));
-        return std::isfinite (value) ? value : 0.0f;
-    }
-
-    // "size" is read as a double first: converting a NaN or huge double straight to int is undefined.
-    int readNodeCount (const juce::ValueTree& tree)
-    {
-        const auto size = StateText::numericValue (tree.getProperty ("size"));
-        return size >= 1.0 ? static_cast<int> (juce::jmin (size, static_cast<double> (TessaEffectProcessor::maxModPoints))) : 0;
-    }
 
     void buildPath (juce::Path& path, const PathPoints& points, int count)
     {
@@ -91,17 +75,14 @@ namespace
 
 void TessaEffectProcessor::generateModPath (bool closedLoop)
 {
-    const auto size = readNodeCount (modData);
+    const auto size = ModPathFormat::readNodeCount (modData);
     const auto count = juce::jmin (maxModPoints, size + (closedLoop ? 1 : 0));
 
     // Built aside, so the shared path is held only for a swap and a copy of 16 points.
     PathPoints points {};
 
     for (int i = 0; i < count; ++i)
-    {
-        const auto node = juce::String (i == 0 ? 0 : i % size);
-        points[static_cast<size_t> (i)] = { readCoordinate (modData, "X" + node), readCoordinate (modData, "Y" + node) };
-    }
+        points[static_cast<size_t> (i)] = ModPathFormat::readNode (modData, i == 0 ? 0 : i % size);
 
     juce::Path path;
     buildPath (path, points, count);
@@ -141,7 +122,7 @@ void TessaEffectProcessor::takeModulationHandOver()
     }
 
     playbackSync = modPositionSync.load();
-    playbackRange = playbackRateMode == 1 ? static_cast<float> (playbackPointCount - 1) : 1.0f;
+    playbackRange = playbackRateMode == ModRateMode::link ? static_cast<float> (playbackPointCount - 1) : 1.0f;
 }
 
 void TessaEffectProcessor::playModulationPath (int numSamples)
@@ -185,7 +166,7 @@ void TessaEffectProcessor::playModulationPath (int numSamples)
     }
 
     // "Link" with "bounce" runs the way there and back in 2L cycles, so both rates are halved.
-    const auto halvedForBounce = playbackRateMode == 1 && playbackDirection == 2;
+    const auto halvedForBounce = playbackRateMode == ModRateMode::link && playbackDirection == ModDirection::bounce;
 
     const auto secondsPerCycle = (60.0f / hostTempo) * beatsPerCycle;
     playbackIncrement = static_cast<float> (1.0 / (static_cast<double> (secondsPerCycle) * hostSampleRate));
@@ -229,20 +210,21 @@ void TessaEffectProcessor::playModulationPath (int numSamples)
         {
             auto q = playbackPosition;
 
-            if (playbackDirection == 2)
+            if (playbackDirection == ModDirection::bounce)
             {
                 q = 2.0f * q;
 
                 if (q > range)
                     q = 2.0f * range - q;
             }
-            else if (playbackDirection == 1)
+            else if (playbackDirection == ModDirection::backward)
             {
                 q = range - q;
             }
 
-            const auto point = playbackRateMode != 0 ? pointOnLink (playbackPoints, numLinks, q)
-                                                     : pointAlongPath (playbackPoints, linkLengths.data(), numLinks, q * length);
+            const auto point = playbackRateMode != ModRateMode::path
+                                 ? pointOnLink (playbackPoints, numLinks, q)
+                                 : pointAlongPath (playbackPoints, linkLengths.data(), numLinks, q * length);
 
             const juce::Point<float> target { point.x, 1.0f - point.y };
             playbackPoint.x += pointSmoothing * (target.x - playbackPoint.x);

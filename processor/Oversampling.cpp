@@ -44,6 +44,18 @@ namespace
     }
 }
 
+int TessaEffectProcessor::getOversamplingCode() const noexcept
+{
+    return OversamplingCode::encode (oversamplingIndex, oversamplingLinearPhase);
+}
+
+void TessaEffectProcessor::setOversamplingCode (int code)
+{
+    oversamplingIndex = OversamplingCode::indexOf (code);
+    oversamplingLinearPhase = OversamplingCode::isLinearPhase (code);
+    updateOversampler();
+}
+
 void TessaEffectProcessor::updateOversampler()
 {
     if (hostSampleRate < 0.0)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "LoudnessMeter.h"
+#include "ModPathFormat.h"
+#include "SettingCodes.h"
 #include "SharedConstants.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,7 +18,7 @@
 class TessaEffectProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int maxModPoints = 16;
+    static constexpr int maxModPoints = ModPathFormat::maxNodes;
     static constexpr int maxLatencySamples = 240;
 
     ~TessaEffectProcessor() override;
@@ -66,12 +68,17 @@ public:
     void setLastPreset (const juce::File& file);
 
     void updateOversampler();
+
+    // The over-sampling choice as its code (OversamplingCode), as the state and the main menu hold
+    // it; setting one stores the choice and rebuilds.
+    int getOversamplingCode() const noexcept;
+    void setOversamplingCode (int code);
     void generateModPath (bool closedLoop);
 
     // Editor flags and modulation path (message side)
     std::atomic<bool> controlsNeedReset { false };
     std::atomic<bool> loadedPresetChanged { false };
-    juce::ValueTree modData { "ModData" };
+    juce::ValueTree modData { ModPathFormat::treeType };
     std::atomic<bool> modPathPending { false };
     // Held by generateModPath while it writes the path and by the audio thread while it copies it.
     std::atomic<bool> modPathBusy { false };

@@ -1,4 +1,6 @@
 #include "PluginProcessorBase.h"
+#include "PresetFile.h"
+#include "StateNumbers.h"
 #include "StateText.h"
 
 #include <cmath>
@@ -8,14 +10,8 @@ namespace
 {
     const juce::String pluginId { "Tessaly Vorblax" };
     const juce::String pluginVersion { "1.0.0" };
-    const juce::Identifier modDataType { "ModData" };
-    const juce::Identifier sizeProperty { "size" };
 
     constexpr juce::uint32 xmlStateMagic = 0x21324356; // "VC2!", as JUCE packs XML state
-
-    // Coordinates off the pad are played as they are, but squared distances between them must stay
-    // finite in single precision on the audio thread.
-    constexpr double maxPathCoordinate = 1.0e6;
 
     constexpr double minInterfaceSize = 0.5;
     constexpr double maxInterfaceSize = 2.0;
@@ -41,53 +37,6 @@ namespace
             return juce::File (path);
 
         return {};
-    }
-
-    bool isNodeCoordinate (const juce::Identifier& name)
-    {
-        const auto text = name.toString();
-        return text.length() > 1 && (text[0] == 'X' || text[0] == 'Y') && text.substring (1).containsOnly ("0123456789");
-    }
-
-    int readNodeCount (const juce::var& value)
-    {
-        const auto count = value.isString() ? (double) StateText::readInteger (value.toString()) : StateText::numericValue (value);
-
-        // More nodes than playback points are never played, whatever the path is closed with.
-        return std::isfinite (count) ? (int) juce::jlimit (0.0, (double) TessaEffectProcessor::maxModPoints, count) : 0;
-    }
-
-    // The stored path with plain numbers for its count and coordinates, or an invalid tree when a
-    // coordinate is unusable (the current path is then kept).
-    juce::ValueTree usablePath (const juce::ValueTree& stored)
-    {
-        juce::ValueTree path (modDataType);
-
-        for (int i = 0; i < stored.getNumProperties(); ++i)
-        {
-            const auto name = stored.getPropertyName (i);
-            const auto& value = stored[name];
-
-            if (name == sizeProperty)
-            {
-                path.setProperty (name, readNodeCount (value), nullptr);
-            }
-            else if (isNodeCoordinate (name))
-            {
-                const auto coordinate = StateText::numericValue (value);
-
-                if (! (std::abs (coordinate) <= maxPathCoordinate))
-                    return {};
-
-                path.setProperty (name, coordinate, nullptr);
-            }
-            else
-            {
-                path.setProperty (name, value, nullptr);
-            }
-        }
-
-        return path;
     }
 
     // Before the tree becomes the parameter state: replaceState would reset a parameter that the
@@ -117,7 +66,7 @@ namespace
 
                 if (child.hasProperty (valueProperty))
                 {
-                    const auto value = StateText::numericValue (child[valueProperty]);
+                    const auto value = StateNumbers::numericValue (child[valueProperty]);
                     child.setProperty (valueProperty, isFiniteAsFloat (value) ? value : current, nullptr);
                 }
             }
@@ -186,25 +135,20 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
         factoryContent.store (extras->getBoolAttribute ("FactoryContent"));
 
     if (extras->hasAttribute ("OverSampling"))
-    {
-        const auto code = juce::jlimit (0, 7, StateText::readInteger (extras->getStringAttribute ("OverSampling")));
-        oversamplingIndex = code % 4;
-        oversamplingLinearPhase = code >= 5;
-        updateOversampler();
-    }
+        setOversamplingCode (StateNumbers::readInteger (extras->getStringAttribute ("OverSampling")));
 
     if (extras->hasAttribute ("ModPositionSync"))
         modPositionSync.store (extras->getBoolAttribute ("ModPositionSync"));
 
     if (extras->hasAttribute ("ModRateMode"))
-        modRateMode.store (juce::jlimit (0, 1, StateText::readInteger (extras->getStringAttribute ("ModRateMode"))));
+        modRateMode.store (ModRateMode::fromStored (StateNumbers::readInteger (extras->getStringAttribute ("ModRateMode"))));
 
     if (extras->hasAttribute ("ModDirection"))
-        modDirection.store (juce::jlimit (0, 3, StateText::readInteger (extras->getStringAttribute ("ModDirection"))));
+        modDirection.store (ModDirection::fromStored (StateNumbers::readInteger (extras->getStringAttribute ("ModDirection"))));
 
     if (extras->hasAttribute ("InterfaceSize"))
     {
-        const auto size = StateText::readDouble (extras->getStringAttribute ("InterfaceSize"));
+        const auto size = StateNumbers::readDouble (extras->getStringAttribute ("InterfaceSize"));
 
         if (std::isfinite (size))
             interfaceSize = (float) juce::jlimit (minInterfaceSize, maxInterfaceSize, size);
@@ -214,18 +158,18 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
 
     auto tree = juce::ValueTree::fromXml (xml);
 
-    if (auto storedPath = tree.getChildWithName (modDataType); storedPath.isValid())
+    if (auto storedPath = tree.getChildWithName (ModPathFormat::treeType); storedPath.isValid())
     {
         tree.removeChild (storedPath, nullptr);
 
-        if (const auto path = usablePath (storedPath); path.isValid())
+        if (const auto path = ModPathFormat::readStoredPath (storedPath); path.isValid())
             modData.copyPropertiesFrom (path, nullptr);
     }
 
     storeUsableParameterValues (tree, valueTreeState);
     valueTreeState.replaceState (tree);
 
-    generateModPath (modDirection.load() == 3);
+    generateModPath (ModDirection::closesPath (modDirection.load()));
 
     modSettingsPending.store (true);
     frameworkParameterListener.changePending.store (true);
@@ -240,8 +184,7 @@ void TessaEffectProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto* extras = findExtras (*xml))
     {
-        const auto code = oversamplingIndex + (oversamplingLinearPhase && oversamplingIndex >= 1 ? 4 : 0);
-        extras->setAttribute ("OverSampling", code);
+        extras->setAttribute ("OverSampling", getOversamplingCode());
         extras->setAttribute ("ModPositionSync", modPositionSync.load() ? 1 : 0);
         extras->setAttribute ("InterfaceSize", (double) interfaceSize);
     }
@@ -275,7 +218,7 @@ void TessaEffectProcessor::loadPreset (juce::File file)
     if (! file.existsAsFile())
         return;
 
-    auto xml = StateText::parseFile (file);
+    auto xml = PresetFile::parse (file);
 
     if (xml == nullptr)
         return;

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <cmath>
 #include <optional>
@@ -47,7 +48,7 @@ namespace
         std::vector<ChainCase> cases;
 
         for (auto rate : { 44100.0, 48000.0, 96000.0 })
-            for (auto code : { 0, 1, 2, 3, 5, 6, 7 })
+            for (auto code : OversamplingCode::all)
                 cases.push_back ({ rate, code });
 
         // Without over-sampling only: the chain then runs at 22.05 kHz, its lowest rate.
@@ -84,9 +85,7 @@ namespace
     void prepare (TessaEffectProcessor& processor, const ChainCase& c)
     {
         processor.prepareToPlay (c.hostRate, maxHostBlock);
-        processor.oversamplingIndex = c.code % 4;
-        processor.oversamplingLinearPhase = c.code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (c.code);
     }
 
     // A product whose chain puts out a single unit impulse at a chosen chain-rate sample.
@@ -213,7 +212,7 @@ namespace
     private:
         void set (const AutomatedParameter& parameter, float normalised)
         {
-            processor.valueTreeState.getParameter (parameter.id)->setValueNotifyingHost (normalised);
+            TestSupport::setNormalisedParameter (processor, parameter.id, normalised);
         }
 
         void moveParameters()
@@ -399,7 +398,7 @@ TEST_P (ChainPropertiesTest, AfterAResetSilenceInGivesExactSilenceOutUnderRandom
     // Sound first, so that every filter, memory and the over-sampler hold something to clear.
     Session (processor, everyParameter, seedFor (c, 4)).run (0.25, c.hostRate, [] (const juce::AudioBuffer<float>&) {});
     processor.prepareToPlay (c.hostRate, maxHostBlock);
-    ASSERT_EQ (processor.oversamplingFactor, 1 << (c.code % 4));
+    ASSERT_EQ (processor.oversamplingFactor, OversamplingCode::factorOf (c.code));
 
     juce::int64 nonZero = 0;
 

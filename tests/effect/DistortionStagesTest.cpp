@@ -12,9 +12,7 @@
 
 namespace
 {
-    constexpr int blaster = 0;
-    constexpr int crusher = 1;
-    constexpr int nuke = 2;
+    using DriveMode::blaster, DriveMode::crusher, DriveMode::nuke;
     constexpr int allModes[] = { blaster, crusher, nuke };
 
     juce::dsp::ProcessSpec makeSpec (double sampleRate)

@@ -7,9 +7,7 @@
 
 namespace
 {
-constexpr int blaster = 0;
-constexpr int crusher = 1;
-constexpr int nuke = 2;
+using DriveMode::blaster, DriveMode::crusher, DriveMode::nuke;
 
 void prepareAt (InternalFilter& filter, double sampleRate)
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "effect/PluginProcessor.h"
+#include "support/BlockRendering.h"
+#include "support/ParameterSetting.h"
 
 #include <algorithm>
 #include <complex>
@@ -15,11 +17,7 @@ namespace
     constexpr double hostRate = 48000.0;
     constexpr int hostBlock = 480;
 
-    void setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    using TestSupport::setParameter;
 
     // A sine with a level that comes and goes, plus some noise: enough to move every follower.
     juce::AudioBuffer<float> testSignal (int numSamples, int seed = 7)
@@ -40,28 +38,9 @@ namespace
         return signal;
     }
 
-    // Runs the input through processBlock in host-size blocks, as a host does.
     juce::AudioBuffer<float> render (TessaEffectProcessor& processor, const juce::AudioBuffer<float>& input)
     {
-        juce::AudioBuffer<float> output (input);
-        juce::AudioBuffer<float> block (2, hostBlock);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < input.getNumSamples(); start += hostBlock)
-        {
-            const auto samples = juce::jmin (hostBlock, input.getNumSamples() - start);
-            block.setSize (2, samples, false, false, true);
-
-            for (int channel = 0; channel < 2; ++channel)
-                block.copyFrom (channel, 0, input, channel, start, samples);
-
-            processor.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                output.copyFrom (channel, start, block, channel, 0, samples);
-        }
-
-        return output;
+        return TestSupport::renderInBlocks (processor, input, hostBlock);
     }
 
     juce::AudioBuffer<float> renderSilence (TessaEffectProcessor& processor, int numSamples)

@@ -20,11 +20,6 @@ namespace ProcessorInvariants
         }
     }
 
-    inline bool isPathCoordinate (const juce::String& name)
-    {
-        return name.length() > 1 && (name[0] == 'X' || name[0] == 'Y') && name.substring (1).containsOnly ("0123456789");
-    }
-
     inline void checkState (TysAudioProcessor& processor)
     {
         for (auto* parameter : processor.getParameters())
@@ -36,9 +31,9 @@ namespace ProcessorInvariants
                          "raw parameter value finite");
         }
 
-        require (processor.modDirection >= 0 && processor.modDirection <= 3, "modDirection in 0..3");
-        require (processor.modRateMode >= 0 && processor.modRateMode <= 1, "modRateMode in 0..1");
-        require (processor.oversamplingIndex >= 0 && processor.oversamplingIndex <= 3, "over-sampling index in 0..3");
+        require (processor.modDirection >= ModDirection::forward && processor.modDirection <= ModDirection::loop, "modDirection in 0..3");
+        require (processor.modRateMode >= ModRateMode::path && processor.modRateMode <= ModRateMode::link, "modRateMode in 0..1");
+        require (processor.oversamplingIndex >= 0 && processor.oversamplingIndex <= OversamplingCode::maxIndex, "over-sampling index in 0..3");
         require (processor.interfaceSize >= 0.5f && processor.interfaceSize <= 2.0f, "interfaceSize in 0.5..2");
         require (processor.modPointCount >= 0 && processor.modPointCount <= TessaEffectProcessor::maxModPoints,
                  "modPointCount within the playback points");
@@ -50,7 +45,7 @@ namespace ProcessorInvariants
             const auto name = path.getPropertyName (i);
             const auto& value = path[name];
 
-            if (isPathCoordinate (name.toString()))
+            if (ModPathFormat::isCoordinateProperty (name))
                 require (! value.isString() && std::isfinite ((double) value), "path coordinate a finite number");
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <atomic>
 #include <cmath>
@@ -82,11 +83,6 @@ namespace
 
         return ! bypassed && ! settled && bounded ? BlockKind::settling : BlockKind::wrong;
     }
-
-    void setParameter (TessaEffectProcessor& processor, const char* id, float normalised)
-    {
-        processor.valueTreeState.getParameter (id)->setValueNotifyingHost (normalised);
-    }
 }
 
 TEST (AudioPathStressTest, RebuildsAndParameterChangesDuringProcessingNeverTearABlock)
@@ -151,16 +147,15 @@ TEST (AudioPathStressTest, RebuildsAndParameterChangesDuringProcessingNeverTearA
         }
     });
 
-    const int codes[] { 0, 1, 2, 3, 5, 6, 7 };
     const char* parameters[] { "mix", "mainOn", "modOn", "modRate", "mode", "RM", "drive", "freq", "mod", "tone", "fbk" };
     juce::Random random (11);
 
     for (int round = 0; round < 600; ++round)
     {
-        processor.setOversamplingCode (codes[random.nextInt (7)]);
+        processor.setOversamplingCode (OversamplingCode::all[(size_t) random.nextInt ((int) OversamplingCode::all.size())]);
 
         for (int change = 0; change < 4; ++change)
-            setParameter (processor, parameters[random.nextInt (11)], random.nextFloat());
+            TestSupport::setNormalisedParameter (processor, parameters[random.nextInt (11)], random.nextFloat());
 
         if (round % 5 == 0)
             processor.meterResetRequest.store (true);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "processor/PassThroughProcessor.h"
+#include "support/BlockRendering.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <functional>
 #include <vector>
@@ -14,13 +16,7 @@ namespace
     using Signal = std::vector<float>;
     using Channels = std::vector<Signal>;
 
-    // Returns the value the parameter now holds, which its interval may have snapped.
-    float setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        return processor.valueTreeState.getRawParameterValue (id)->load();
-    }
+    using TestSupport::setParameter;
 
     float gainOf (float decibels)
     {
@@ -54,34 +50,22 @@ namespace
         return signal;
     }
 
-    // Runs the buffer channels given through the processor in host-size blocks; `bypassed (block)`
-    // picks processBlockBypassed for a block.
+    // Runs the channels given through the processor in host-size blocks; `bypassed (block)` picks
+    // processBlockBypassed for a block.
     Channels render (TessaEffectProcessor& processor, const Channels& input,
                      const std::function<bool (int)>& bypassed = nullptr)
     {
-        const auto numChannels = (int) input.size();
         const auto length = (int) input.front().size();
-        Channels output (input.size(), Signal ((size_t) length));
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
-        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> buffer ((int) input.size(), length);
 
-        for (int start = 0, block = 0; start < length; start += blockSize, ++block)
-        {
-            const auto samples = juce::jmin (blockSize, length - start);
-            buffer.setSize (numChannels, samples, false, false, true);
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.copyFrom (channel, 0, input[(size_t) channel].data(), length);
 
-            for (int channel = 0; channel < numChannels; ++channel)
-                buffer.copyFrom (channel, 0, input[(size_t) channel].data() + start, samples);
+        const auto rendered = TestSupport::renderInBlocks (processor, buffer, blockSize, bypassed);
+        Channels output;
 
-            if (bypassed != nullptr && bypassed (block))
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                std::copy (buffer.getReadPointer (channel), buffer.getReadPointer (channel) + samples,
-                           output[(size_t) channel].begin() + start);
-        }
+        for (int channel = 0; channel < rendered.getNumChannels(); ++channel)
+            output.emplace_back (rendered.getReadPointer (channel), rendered.getReadPointer (channel) + length);
 
         return output;
     }
@@ -125,9 +109,7 @@ namespace
     void prepare (TessaEffectProcessor& processor, int code, float mix = 100.0f)
     {
         processor.prepareToPlay (hostRate, blockSize);
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
+        processor.setOversamplingCode (code);
         setParameter (processor, "mix", mix);
     }
 

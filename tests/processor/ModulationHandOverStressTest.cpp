@@ -1,4 +1,5 @@
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,7 @@ namespace
     {
         const auto count = pointCountOf (generation);
         const auto value = static_cast<double> (generationValue (generation));
-        tree.setProperty ("size", count, nullptr);
-
-        for (int i = 0; i < count; ++i)
-        {
-            tree.setProperty ("X" + juce::String (i), value, nullptr);
-            tree.setProperty ("Y" + juce::String (i), value, nullptr);
-        }
+        ModPathFormat::writeNodes (tree, std::vector<juce::Point<double>> (static_cast<size_t> (count), { value, value }));
     }
 
     // A fast host tempo moves the position over many links, so a torn path would be played.
@@ -84,9 +79,8 @@ TEST (ModulationHandOverStressTest, AudioThreadPlaysOnlyCompletePathsWhileTheMes
     processor.prepareToPlay (sampleRate, blockSize);
 
     // "1/16" in "Link" mode: one link per 0.25 beats.
-    auto* rate = processor.valueTreeState.getParameter ("modRate");
-    rate->setValueNotifyingHost (rate->convertTo0to1 (0.0f));
-    processor.modRateMode = 1;
+    TestSupport::setParameter (processor, "modRate", 0.0f);
+    processor.modRateMode = ModRateMode::link;
     processor.modSettingsPending = true;
 
     // Without smoothing every played value is a path value, not a blend of two paths.

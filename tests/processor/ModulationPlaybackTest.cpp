@@ -1,4 +1,5 @@
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,9 @@ namespace
 
     using Nodes = std::vector<juce::Point<float>>;
 
-    enum Direction { forward = 0, backward = 1, bounce = 2, loop = 3 };
-    enum RateMode { pathMode = 0, linkMode = 1 };
+    using ModDirection::forward, ModDirection::backward, ModDirection::bounce, ModDirection::loop;
+    constexpr auto pathMode = ModRateMode::path;
+    constexpr auto linkMode = ModRateMode::link;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -54,15 +56,7 @@ namespace
 
         void setPath (const Nodes& nodes, bool closedLoop = false)
         {
-            processor.modData = juce::ValueTree ("ModData");
-            processor.modData.setProperty ("size", static_cast<int> (nodes.size()), nullptr);
-
-            for (size_t i = 0; i < nodes.size(); ++i)
-            {
-                processor.modData.setProperty ("X" + juce::String (i), nodes[i].x, nullptr);
-                processor.modData.setProperty ("Y" + juce::String (i), nodes[i].y, nullptr);
-            }
-
+            ModPathFormat::writeNodes (processor.modData, nodes);
             processor.generateModPath (closedLoop);
         }
 
@@ -73,11 +67,7 @@ namespace
             processor.modSettingsPending = true;
         }
 
-        void setParameter (const char* id, float plainValue)
-        {
-            auto* parameter = processor.valueTreeState.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-        }
+        void setParameter (const char* id, float plainValue) { TestSupport::setParameter (processor, id, plainValue); }
 
         void process (int numSamples)
         {
@@ -452,13 +442,10 @@ TEST_F (ModulationPlaybackTest, GeneratedPathReadsTheTreeAndKeepsAtMostSixteenPo
     {
         return [nodeAt, size] (juce::ValueTree& tree)
         {
-            tree.setProperty ("size", size, nullptr);
+            ModPathFormat::writeNodeCount (tree, size);
 
             for (int i = 0; i < size + 2; ++i)
-            {
-                tree.setProperty ("X" + juce::String (i), static_cast<double> (nodeAt (i).x), nullptr);
-                tree.setProperty ("Y" + juce::String (i), static_cast<double> (nodeAt (i).y), nullptr);
-            }
+                ModPathFormat::writeNode (tree, i, nodeAt (i).toDouble());
         };
     };
 
@@ -480,26 +467,26 @@ TEST_F (ModulationPlaybackTest, GeneratedPathReadsTheTreeAndKeepsAtMostSixteenPo
         { "closed loop ends at node 0", nodes (3), true, firstNodes (3, true) },
         { "twenty nodes cut to sixteen", nodes (20), false, firstNodes (16, false) },
         { "sixteen nodes leave no room to close", nodes (16), true, firstNodes (16, false) },
-        { "no size", [] (juce::ValueTree& tree) { tree.setProperty ("X0", 0.5, nullptr); }, false, {} },
-        { "size 0 closed gives node 0, missing values as 0", [] (juce::ValueTree& tree) { tree.setProperty ("size", 0, nullptr); },
+        { "no size", [] (juce::ValueTree& tree) { tree.setProperty (ModPathFormat::xProperty (0), 0.5, nullptr); }, false, {} },
+        { "size 0 closed gives node 0, missing values as 0", [] (juce::ValueTree& tree) { ModPathFormat::writeNodeCount (tree, 0); },
           true, { { 0.0f, 0.0f } } },
         { "values held as text",
           [] (juce::ValueTree& tree)
           {
-              tree.setProperty ("size", "2", nullptr);
-              tree.setProperty ("X0", "0.25", nullptr);
-              tree.setProperty ("Y0", "0.75", nullptr);
-              tree.setProperty ("X1", "1", nullptr);
+              tree.setProperty (ModPathFormat::sizeProperty, "2", nullptr);
+              tree.setProperty (ModPathFormat::xProperty (0), "0.25", nullptr);
+              tree.setProperty (ModPathFormat::yProperty (0), "0.75", nullptr);
+              tree.setProperty (ModPathFormat::xProperty (1), "1", nullptr);
           },
           false, { { 0.25f, 0.75f }, { 1.0f, 0.0f } } },
-        { "size not a number", [] (juce::ValueTree& tree) { tree.setProperty ("size", std::numeric_limits<double>::quiet_NaN(), nullptr); },
+        { "size not a number", [] (juce::ValueTree& tree) { tree.setProperty (ModPathFormat::sizeProperty, std::numeric_limits<double>::quiet_NaN(), nullptr); },
           false, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor.modData = juce::ValueTree ("ModData");
+        processor.modData = juce::ValueTree (ModPathFormat::treeType);
         c.fill (processor.modData);
         processor.generateModPath (c.closedLoop);
 
@@ -544,8 +531,8 @@ TEST_F (ModulationPlaybackTest, NonFiniteCoordinatesReadAsZero)
     {
         SCOPED_TRACE (what);
         setPath ({ { 0.5f, 0.5f }, { 0.5f, 0.5f } });
-        processor.modData.setProperty ("X1", value, nullptr);
-        processor.modData.setProperty ("Y1", value, nullptr);
+        processor.modData.setProperty (ModPathFormat::xProperty (1), value, nullptr);
+        processor.modData.setProperty (ModPathFormat::yProperty (1), value, nullptr);
         processor.generateModPath (false);
 
         EXPECT_EQ (processor.modPoints[1], juce::Point<float> (0.0f, 0.0f));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "processor/PassThroughProcessor.h"
+#include "support/BlockRendering.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <functional>
 #include <string>
@@ -10,20 +12,10 @@ namespace
 {
     constexpr double hostRate = 48000.0;
     constexpr int blockSize = 512;
-    constexpr std::array<int, 7> allCodes { 0, 1, 2, 3, 5, 6, 7 };
 
     using Signal = std::vector<float>;
 
-    int factorOf (int code)
-    {
-        return 1 << (code % 4);
-    }
-
-    void setParameter (TessaEffectProcessor& processor, const juce::String& id, float plainValue)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
+    using TestSupport::setParameter;
 
     Signal clickAt (int position, int length)
     {
@@ -37,27 +29,14 @@ namespace
     Signal render (TessaEffectProcessor& processor, const Signal& input,
                    const std::function<bool (int)>& bypassed = nullptr)
     {
-        Signal output (input.size(), 0.0f);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
+        const auto length = (int) input.size();
+        juce::AudioBuffer<float> buffer (2, length);
 
-        for (int start = 0, block = 0; start < (int) input.size(); start += blockSize, ++block)
-        {
-            const auto length = juce::jmin (blockSize, (int) input.size() - start);
-            buffer.setSize (2, length, false, false, true);
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, input.data(), length);
 
-            for (int channel = 0; channel < 2; ++channel)
-                buffer.copyFrom (channel, 0, input.data() + start, length);
-
-            if (bypassed != nullptr && bypassed (block))
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-
-            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, output.begin() + start);
-        }
-
-        return output;
+        const auto rendered = TestSupport::renderInBlocks (processor, buffer, blockSize, bypassed);
+        return Signal (rendered.getReadPointer (0), rendered.getReadPointer (0) + length);
     }
 
     int indexOfPeak (const Signal& signal, int from, int to)
@@ -127,7 +106,7 @@ protected:
         setParameter (target, "mix", mix);
     }
 
-    int factor() const { return factorOf (GetParam()); }
+    int factor() const { return OversamplingCode::factorOf (GetParam()); }
 
     PassThroughProcessor processor;
 };
@@ -287,7 +266,7 @@ TEST_P (OversamplingCodeTest, ChoiceMadeBeforeTheFirstPrepareIsInForceAfterIt)
     EXPECT_EQ (processor.getLatencySamples(), preparedFirst.getLatencySamples());
 }
 
-INSTANTIATE_TEST_SUITE_P (AllCodes, OversamplingCodeTest, ::testing::ValuesIn (allCodes),
+INSTANTIATE_TEST_SUITE_P (AllCodes, OversamplingCodeTest, ::testing::ValuesIn (OversamplingCode::all),
                           [] (const ::testing::TestParamInfo<int>& code) { return "code" + std::to_string (code.param); });
 
 TEST (OversamplingTest, NoOversamplingIsAnExactPassThroughAtEveryMix)
@@ -425,7 +404,7 @@ TEST (OversamplingTest, LinearPhaseChangesOnlyTheFirstStage)
     // every factor.
     std::array<int, 8> latency {};
 
-    for (auto code : allCodes)
+    for (auto code : OversamplingCode::all)
     {
         PassThroughProcessor processor;
         processor.prepareToPlay (hostRate, blockSize);

@@ -1,4 +1,4 @@
-#include "processor/PassThroughProcessor.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 

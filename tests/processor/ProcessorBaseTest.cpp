@@ -1,5 +1,5 @@
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/PassThroughProcessor.h"
 
 #include <atomic>
 #include <memory>
@@ -97,13 +97,6 @@ namespace
         juce::Random random { 42 };
     };
 
-    void selectCode (TessaEffectProcessor& processor, int code)
-    {
-        processor.oversamplingIndex = code % 4;
-        processor.oversamplingLinearPhase = code >= 5;
-        processor.updateOversampler();
-    }
-
     std::string nameOf (Product product)
     {
         return product == Product::tys ? "Tys" : "PassThrough";
@@ -123,7 +116,7 @@ protected:
         processor = makeProcessor (std::get<0> (GetParam()));
         processor->setPlayHead (&between.head);
         processor->prepareToPlay (hostRate, blockSize);
-        selectCode (*processor, std::get<1> (GetParam()));
+        processor->setOversamplingCode (std::get<1> (GetParam()));
     }
 
     void TearDown() override
@@ -178,14 +171,12 @@ TEST_P (RealtimeSafetyTest, TakingANewModulationPathAllocatesNothing)
     for (int round = 0; round < 6; ++round)
     {
         const auto size = 2 + round * 2;
-        processor->modData.setProperty ("size", size, nullptr);
+        std::vector<juce::Point<double>> nodes;
 
         for (int node = 0; node < size; ++node)
-        {
-            processor->modData.setProperty ("X" + juce::String (node), between.random.nextDouble(), nullptr);
-            processor->modData.setProperty ("Y" + juce::String (node), between.random.nextDouble(), nullptr);
-        }
+            nodes.push_back ({ between.random.nextDouble(), between.random.nextDouble() });
 
+        ModPathFormat::writeNodes (processor->modData, nodes);
         processor->generateModPath (round % 2 == 1);
         const auto counts = runBlocks (3);
 
@@ -196,7 +187,7 @@ TEST_P (RealtimeSafetyTest, TakingANewModulationPathAllocatesNothing)
 
 INSTANTIATE_TEST_SUITE_P (AllCodes, RealtimeSafetyTest,
                           ::testing::Combine (::testing::Values (Product::passThrough, Product::tys),
-                                              ::testing::Values (0, 1, 2, 3, 5, 6, 7)),
+                                              ::testing::ValuesIn (OversamplingCode::all)),
                           [] (const ::testing::TestParamInfo<std::tuple<Product, int>>& choice)
                           {
                               return nameOf (std::get<0> (choice.param)) + "_code" + std::to_string (std::get<1> (choice.param));

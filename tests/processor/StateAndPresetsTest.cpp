@@ -1,5 +1,6 @@
 #include "effect/PluginProcessor.h"
-#include "processor/PassThroughProcessor.h"
+#include "support/ParameterSetting.h"
+#include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -36,31 +37,22 @@ namespace
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    void setValue (TessaEffectProcessor& processor, const juce::String& id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    using TestSupport::setParameter;
 
     void setPath (TessaEffectProcessor& processor, const Nodes& nodes)
     {
-        processor.modData.removeAllProperties (nullptr);
-        processor.modData.setProperty ("size", (int) nodes.size(), nullptr);
-
-        for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), nodes[i].x, nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), nodes[i].y, nullptr);
-        }
+        ModPathFormat::writeNodes (processor.modData, nodes);
     }
 
     Nodes pathOf (const TessaEffectProcessor& processor)
     {
         Nodes nodes;
-        const int size = processor.modData["size"];
+        const auto& path = processor.modData;
 
-        for (int i = 0; i < size; ++i)
-            nodes.push_back ({ (double) processor.modData["X" + juce::String (i)], (double) processor.modData["Y" + juce::String (i)] });
+        // As stored, in double precision: readNodes gives the played floats.
+        for (int i = 0, size = ModPathFormat::readNodeCount (path); i < size; ++i)
+            nodes.push_back ({ ModPathFormat::coordinateValue (path[ModPathFormat::xProperty (i)]),
+                               ModPathFormat::coordinateValue (path[ModPathFormat::yProperty (i)]) });
 
         return nodes;
     }
@@ -118,11 +110,11 @@ namespace
     void giveOwnState (TessaEffectProcessor& processor)
     {
         for (const auto& id : allParameterIds)
-            setValue (processor, id, id == "mode" ? 1.0f : id == "modRate" ? 2.0f : processor.valueTreeState.getParameter (id)->getNormalisableRange().convertFrom0to1 (0.3f));
+            setParameter (processor, id, id == "mode" ? 1.0f : id == "modRate" ? 2.0f : processor.valueTreeState.getParameter (id)->getNormalisableRange().convertFrom0to1 (0.3f));
 
         setPath (processor, { { 0.1, 0.2 }, { 0.3, 0.4 }, { 0.5, 0.6 }, { 0.7, 0.8 } });
-        processor.modDirection = 1;
-        processor.modRateMode = 0;
+        processor.modDirection = ModDirection::backward;
+        processor.modRateMode = ModRateMode::path;
         processor.modPositionSync = true;
         processor.interfaceSize = 0.75f;
         processor.factoryContent = true;
@@ -133,11 +125,11 @@ namespace
     void giveDistinctState (TessaEffectProcessor& processor)
     {
         for (const auto& [id, value] : distinctValues)
-            setValue (processor, id, value);
+            setParameter (processor, id, value);
 
         setPath (processor, { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } });
-        processor.modDirection = 2;
-        processor.modRateMode = 1;
+        processor.modDirection = ModDirection::bounce;
+        processor.modRateMode = ModRateMode::link;
         processor.modPositionSync = false;
         processor.interfaceSize = 1.25f;
         processor.factoryContent = false;
@@ -195,8 +187,8 @@ TEST (StateAndPresets, HostStateRestoresEverythingInANewInstance)
         EXPECT_NEAR (valueOf (target, id), distinctValues.at (id), 1.0e-3f) << id;
 
     EXPECT_EQ (pathOf (target), (Nodes { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } }));
-    EXPECT_EQ (target.modDirection.load(), 2);
-    EXPECT_EQ (target.modRateMode.load(), 1);
+    EXPECT_EQ (target.modDirection.load(), ModDirection::bounce);
+    EXPECT_EQ (target.modRateMode.load(), ModRateMode::link);
     EXPECT_EQ (target.oversamplingIndex, 3);
     EXPECT_TRUE (target.oversamplingLinearPhase);
     EXPECT_EQ (target.oversamplingFactor, 8);
@@ -268,7 +260,7 @@ TEST (StateAndPresets, HostBlockIsJucesXmlLayoutOnOneLine)
     auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     ASSERT_EQ (xml->getNumChildElements(), 15);
-    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "ModData");
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), ModPathFormat::treeType.toString());
 
     juce::StringArray storedIds;
 
@@ -309,8 +301,8 @@ TEST (StateAndPresets, PresetFileIsTheStateWithHeaderWrappingAtSixtyAndCrLf)
     PassThroughProcessor processor;
     setPath (processor, { { 0.25, 0.5 }, { 0.75, 0.125 } });
     processor.setLastPreset ({});
-    processor.modDirection = 0;
-    processor.modRateMode = 0;
+    processor.modDirection = ModDirection::forward;
+    processor.modRateMode = ModRateMode::path;
     processor.factoryContent = true;
 
     const auto file = temporary.folder.getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
@@ -398,7 +390,7 @@ TEST (StateAndPresets, StateWithoutModDataKeepsThePath)
     setPath (processor, { { 0.1, 0.1 }, { 0.9, 0.9 } });
 
     auto xml = distinctStateXml();
-    xml->removeChildElement (xml->getChildByName ("ModData"), true);
+    xml->removeChildElement (xml->getChildByName (ModPathFormat::treeType), true);
     applyHostBlock (processor, hostBlock (xml->toString()));
 
     EXPECT_NEAR (valueOf (processor, "drive"), 81.5f, 1.0e-3f);
@@ -415,7 +407,7 @@ TEST (StateAndPresets, StateWithAShorterPathReplacesAllOfIt)
 
     EXPECT_EQ (pathOf (processor), (Nodes { { 0.9, 0.1 }, { 0.2, 0.8 }, { 0.6, 0.6 } }));
     EXPECT_EQ (processor.modData.getNumProperties(), 7);
-    EXPECT_FALSE (processor.modData.hasProperty ("X3"));
+    EXPECT_FALSE (processor.modData.hasProperty (ModPathFormat::xProperty (3)));
 }
 
 TEST (StateAndPresets, LoadedPathIsHandedToTheAudioThreadClosedForLoop)
@@ -437,8 +429,8 @@ TEST (StateAndPresets, LoadedPathIsHandedToTheAudioThreadClosedForLoop)
 TEST (StateAndPresets, ParameterWithoutStoredEntryKeepsItsCurrentValue)
 {
     PassThroughProcessor processor;
-    setValue (processor, "drive", 80.0f);
-    setValue (processor, "tone", 90.0f);
+    setParameter (processor, "drive", 80.0f);
+    setParameter (processor, "tone", 90.0f);
 
     auto xml = distinctStateXml();
 
@@ -744,14 +736,14 @@ TEST (StateAndPresets, NumbersThatAreNotFiniteReachNeitherParametersNorPath)
             if (param->getStringAttribute ("id") == "drive")
                 param->setAttribute ("value", drive);
 
-        xml->getChildByName ("ModData")->setAttribute ("Y1", y1);
+        xml->getChildByName (ModPathFormat::treeType)->setAttribute (ModPathFormat::yProperty (1), y1);
         return xml->toString();
     };
 
     for (const auto* bad : { "nan", "-nan", "inf", "-inf", "1e999", "1e99999999999", "1e39" })
     {
         PassThroughProcessor processor;
-        setValue (processor, "drive", 33.0f);
+        setParameter (processor, "drive", 33.0f);
         setPath (processor, { { 0.5, 0.5 }, { 0.6, 0.6 } });
 
         applyHostBlock (processor, hostBlock (stateWith (bad, bad)));
@@ -775,12 +767,12 @@ TEST (StateAndPresets, NodeCountIsLimitedToThePlaybackPoints)
              { "2147483647", 16 }, { "-2147483648", 0 }, { "99999999999999999999", 16 }, { "3", 3 }, { "lots", 0 } })
     {
         auto xml = distinctStateXml();
-        xml->getChildByName ("ModData")->setAttribute ("size", stored);
+        xml->getChildByName (ModPathFormat::treeType)->setAttribute (ModPathFormat::sizeProperty, stored);
 
         PassThroughProcessor processor;
         applyHostBlock (processor, hostBlock (xml->toString()));
 
-        EXPECT_EQ ((int) processor.modData["size"], expected) << stored;
+        EXPECT_EQ ((int) processor.modData[ModPathFormat::sizeProperty], expected) << stored;
         EXPECT_LE (processor.modPointCount.load(), TessaEffectProcessor::maxModPoints) << stored;
     }
 }
@@ -831,7 +823,7 @@ TEST (StateAndPresets, EveryFactoryPresetLoadsAndIsAccepted)
         EXPECT_TRUE (processor.loadedPresetChanged.load()) << what;
         EXPECT_TRUE (processor.factoryContent.load()) << what;
         EXPECT_EQ (processor.getLastPreset(), file) << what;
-        EXPECT_GE ((int) processor.modData["size"], 2) << what;
+        EXPECT_GE ((int) processor.modData[ModPathFormat::sizeProperty], 2) << what;
 
         for (auto* param : stored->getChildWithTagNameIterator ("PARAM"))
             EXPECT_NEAR (valueOf (processor, param->getStringAttribute ("id")), (float) param->getDoubleAttribute ("value"), 1.0e-3f)
@@ -857,7 +849,7 @@ TEST (StateAndPresets, DefaultPresetIsATriangleInNukeModeWhereTheProcessorLooksF
     EXPECT_EQ (valueOf (processor, "modOn"), 1.0f);
 
     const auto nodes = pathOf (processor);
-    const auto closedByLoop = nodes.size() == 3 && processor.modDirection == 3;
+    const auto closedByLoop = nodes.size() == 3 && processor.modDirection == ModDirection::loop;
     const auto closedByNode = nodes.size() == 4 && nodes.front() == nodes.back();
     EXPECT_TRUE (closedByLoop || closedByNode);
 }

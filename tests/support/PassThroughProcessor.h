@@ -31,14 +31,6 @@ public:
         lastChainBlockSize = block.getNumSamples();
     }
 
-    // Lets a test pick the over-sampling code as the main menu and the state loader do.
-    void setOversamplingCode (int code)
-    {
-        oversamplingIndex = code % 4;
-        oversamplingLinearPhase = code >= 5;
-        updateOversampler();
-    }
-
     int prepareCalls = 0;
     int updateCalls = 0;
     int resetCalls = 0;
