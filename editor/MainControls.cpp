@@ -1,16 +1,13 @@
 #include "MainControls.h"
 
 #include "effect/PluginProcessor.h"
+#include "processor/SettingCodes.h"
 
 #include <BinaryData.h>
 
 namespace
 {
-    // The playback codes as the processor and the state hold them.
-    constexpr int loopDirection = 3;
-    constexpr int pathRateMode = 0;
-    constexpr int linkRateMode = 1;
-
+    // In the order of the codes: item index = code.
     const juce::StringArray directionNames { "fwd", "back", "bounce", "loop" };
     const juce::StringArray rateModeNames { "Path", "Link" };
 
@@ -71,8 +68,8 @@ MainControls::MainControls (TysAudioProcessor& processor) : audioProcessor (proc
     xValueLabel.setText (Parameters::xParameterName, juce::dontSendNotification);
     yValueLabel.setText (Parameters::yParameterName, juce::dontSendNotification);
 
-    for (auto* label : { &leftLabels[0], &rightLabels[0], &modValueLabel, &leftLabels[1], &rightLabels[1], &leftLabels[2],
-                         &rightLabels[2], &xValueLabel, &yValueLabel })
+    for (auto* label : { &leftLabels[0], &rightLabels[0], &modValueLabel, &leftLabels[1], &rightLabels[1],
+                         &leftLabels[2], &rightLabels[2], &xValueLabel, &yValueLabel })
         addAndMakeVisible (*label);
 
     xGlyph = outlineOf (BinaryData::iconX_svg, BinaryData::iconX_svgSize);
@@ -107,10 +104,14 @@ MainControls::MainControls (TysAudioProcessor& processor) : audioProcessor (proc
     modButton.onClick = [this] { modulationSwitched(); };
 
     auto& parameters = audioProcessor.valueTreeState;
-    modButtonAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameters.getParameter ("modOn"), modButton);
-    speedAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameters.getParameter ("modRate"), speedCombo);
-    xAttachment = std::make_unique<ParameterAttachmentX> (*parameters.getParameter (Parameters::xParameterID), xyPad, nullptr);
-    yAttachment = std::make_unique<ParameterAttachmentY> (*parameters.getParameter (Parameters::yParameterID), xyPad, nullptr);
+    modButtonAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameters.getParameter ("modOn"),
+                                                                             modButton);
+    speedAttachment = std::make_unique<juce::ComboBoxParameterAttachment> (*parameters.getParameter ("modRate"),
+                                                                           speedCombo);
+    xAttachment = std::make_unique<ParameterAttachmentX> (*parameters.getParameter (Parameters::xParameterID), xyPad,
+                                                          nullptr);
+    yAttachment = std::make_unique<ParameterAttachmentY> (*parameters.getParameter (Parameters::yParameterID), xyPad,
+                                                          nullptr);
 
     modulationOn = modButton.getToggleState();
     modValueLabel.setText (modulationOn ? "on" : "off", juce::dontSendNotification);
@@ -120,7 +121,8 @@ MainControls::MainControls (TysAudioProcessor& processor) : audioProcessor (proc
     modButton.setTooltip ("MODULATION ON/OFF :  Toggles the XY parameter modulation on or off.");
     playbackCombo.setTooltip ("PLAYBACK :  Choose the modulation playback direction.");
     speedCombo.setTooltip ("SPEED :  Select a playback rate for the modulation.");
-    modeCombo.setTooltip ("MODE :  Select whether the playback rate should apply to the whole PATH or to each LINK in the path.");
+    modeCombo.setTooltip ("MODE :  Select whether the playback rate should apply to the whole PATH or to each LINK in "
+                          "the path.");
 
     resetControls();
 }
@@ -158,8 +160,8 @@ void MainControls::resized()
     modButton.scale = s;
 
     const juce::Font labelFont (17.0f * s);
-    for (auto* label : { &leftLabels[0], &leftLabels[1], &leftLabels[2], &rightLabels[0], &rightLabels[1], &rightLabels[2],
-                         &modValueLabel, &xValueLabel, &yValueLabel })
+    for (auto* label : { &leftLabels[0], &leftLabels[1], &leftLabels[2], &rightLabels[0], &rightLabels[1],
+                         &rightLabels[2], &modValueLabel, &xValueLabel, &yValueLabel })
         label->setFont (labelFont);
 
     const auto cellsOf = [s] (juce::Rectangle<float> column)
@@ -170,7 +172,8 @@ void MainControls::resized()
         for (auto& cell : cells)
         {
             auto row = column.removeFromTop (rowHeight);
-            row = row.withTrimmedLeft (5.0f * s).withTrimmedRight (5.0f * s).withTrimmedTop (18.0f * s).withTrimmedBottom (18.0f * s);
+            row = row.withTrimmedLeft (5.0f * s).withTrimmedRight (5.0f * s);
+            row = row.withTrimmedTop (18.0f * s).withTrimmedBottom (18.0f * s);
             cell = rounded (row);
         }
 
@@ -201,7 +204,8 @@ void MainControls::resized()
     modeCombo.setBounds (withoutTop (rightCells[1], comboTop));
 
     if (makerLogo != nullptr)
-        makerLogo->setTransformToFit ({ 205.0f * s, 330.0f * s, 94.0f * s, 22.0f * s }, juce::RectanglePlacement::centred);
+        makerLogo->setTransformToFit ({ 205.0f * s, 330.0f * s, 94.0f * s, 22.0f * s },
+                                      juce::RectanglePlacement::centred);
 }
 
 void MainControls::paint (juce::Graphics& g)
@@ -211,9 +215,11 @@ void MainControls::paint (juce::Graphics& g)
 
     const float dashes[] { 2.0f, 2.0f };
     g.setColour (customColours[crosshairColour]);
-    g.drawDashedLine ({ padBounds.getX(), padBounds.getCentreY(), padBounds.getRight(), padBounds.getCentreY() }, dashes, 2, 1.0f);
+    g.drawDashedLine ({ padBounds.getX(), padBounds.getCentreY(), padBounds.getRight(), padBounds.getCentreY() },
+                      dashes, 2, 1.0f);
     // The vertical line ends above the maker logo.
-    g.drawDashedLine ({ padBounds.getCentreX(), padBounds.getY(), padBounds.getCentreX(), padBounds.getBottom() - 37.0f * scale },
+    g.drawDashedLine ({ padBounds.getCentreX(), padBounds.getY(), padBounds.getCentreX(),
+                        padBounds.getBottom() - 37.0f * scale },
                       dashes, 2, 1.0f);
 
     const auto segmentHeight = (leftColumn.getHeight() - 2.0f * scale) / 3.0f;
@@ -221,14 +227,15 @@ void MainControls::paint (juce::Graphics& g)
     drawEdgeButtons (g, rightColumn, 8.0f * scale, segmentHeight, false);
 }
 
-void MainControls::drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float segmentHeight, bool isLeft)
+void MainControls::drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize,
+                                    float segmentHeight, bool isLeft)
 {
     g.setColour (customColours[padColour]);
 
     const auto top = area.removeFromTop (juce::jmin (area.getHeight(), segmentHeight));
     juce::Path topPanel;
-    topPanel.addRoundedRectangle (top.getX(), top.getY(), top.getWidth(), top.getHeight(), cornerSize, cornerSize, isLeft, ! isLeft,
-                                  false, false);
+    topPanel.addRoundedRectangle (top.getX(), top.getY(), top.getWidth(), top.getHeight(), cornerSize, cornerSize,
+                                  isLeft, ! isLeft, false, false);
     g.fillPath (topPanel);
 
     const auto bottom = area.removeFromBottom (juce::jmin (area.getHeight(), segmentHeight));
@@ -243,7 +250,8 @@ void MainControls::drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> ar
                                             juce::jmax (0.0f, bottom.getHeight() - 92.0f * scale) };
 
     if (! glyphBox.isEmpty() && ! glyph.getBounds().isEmpty())
-        glyph.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (glyph.getBounds(), glyphBox));
+        glyph.applyTransform (juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                  .getTransformToFit (glyph.getBounds(), glyphBox));
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x26));
     g.fillPath (glyph);
@@ -254,11 +262,13 @@ void MainControls::resetControls()
     if (audioProcessor.modData.isValid())
         pathEditor.loadPath (audioProcessor.modData);
 
-    playbackCombo.setSelectedId (playbackCombo.getItemId (audioProcessor.modDirection.load()), juce::dontSendNotification);
-    modeCombo.setSelectedId (modeCombo.getItemId (audioProcessor.modRateMode.load() != pathRateMode ? linkRateMode : pathRateMode),
-                             juce::dontSendNotification);
+    const auto direction = audioProcessor.modDirection.load();
+    const auto rateMode = audioProcessor.modRateMode.load() != ModRateMode::path ? ModRateMode::link
+                                                                                   : ModRateMode::path;
+    playbackCombo.setSelectedId (playbackCombo.getItemId (direction), juce::dontSendNotification);
+    modeCombo.setSelectedId (modeCombo.getItemId (rateMode), juce::dontSendNotification);
 
-    pathEditor.closedLoop = playbackCombo.getSelectedItemIndex() == loopDirection;
+    pathEditor.closedLoop = ModDirection::closesPath (playbackCombo.getSelectedItemIndex());
     pathEditor.repaint();
 }
 
@@ -282,7 +292,8 @@ void MainControls::setCustomColour (ColourID id, const juce::Colour& colour)
 void MainControls::updateLabelTextColour()
 {
     const auto base = customColours[labelColour];
-    const auto setAlpha = [&base] (juce::Label& label, juce::uint8 alpha) { label.setColour (juce::Label::textColourId, base.withAlpha (alpha)); };
+    const auto setAlpha = [&base] (juce::Label& label, juce::uint8 alpha)
+    { label.setColour (juce::Label::textColourId, base.withAlpha (alpha)); };
 
     // The modulation rows dim while modulation is off; the axis rows never do.
     const juce::uint8 modulationRow = modulationOn ? 0xFF : 0x4C;
@@ -311,7 +322,7 @@ void MainControls::modulationSwitched()
 
 void MainControls::playbackDirectionChosen()
 {
-    pathEditor.closedLoop = playbackCombo.getSelectedItemIndex() == loopDirection;
+    pathEditor.closedLoop = ModDirection::closesPath (playbackCombo.getSelectedItemIndex());
     pathEditor.repaint();
     playbackChanged.exchange (true);
 

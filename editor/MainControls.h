@@ -66,7 +66,8 @@ public:
     std::atomic<bool> playbackChanged { false };
 
 private:
-    void drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float segmentHeight, bool isLeft);
+    void drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, float segmentHeight,
+                          bool isLeft);
     void modulationSwitched();
     void playbackDirectionChosen();
 

@@ -35,7 +35,8 @@ void PadBackground::updateGradient()
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
 
-    gradient = juce::ColourGradient (innerColour, area.getCentreX(), area.getBottom(), outerColour, area.getCentreX(), area.getY(), true);
+    gradient = juce::ColourGradient (innerColour, area.getCentreX(), area.getBottom(), outerColour, area.getCentreX(),
+                                     area.getY(), true);
 }
 
 void PadBackground::createPaths()
@@ -50,7 +51,9 @@ void PadBackground::createPaths()
                                               juce::jmax (0.0f, area.getWidth() - 2.0f * margin),
                                               juce::jmax (0.0f, area.getHeight() - 2.0f * margin) };
 
-        if (auto drawable = juce::Drawable::createFromImageData (shapeData[(size_t) mode], (size_t) shapeSizes[(size_t) mode]))
+        const auto index = (size_t) mode;
+
+        if (auto drawable = juce::Drawable::createFromImageData (shapeData[index], (size_t) shapeSizes[index]))
         {
             drawable->setTransformToFit (target, juce::RectanglePlacement::centred);
             paths.add (new juce::Path (drawable->getOutlineAsPath()));

@@ -35,7 +35,8 @@ void XYPad::mouseDown (const juce::MouseEvent& event)
     if (! gestureActive)
     {
         gestureActive = true;
-        gestureListeners.call ([] (GestureListener& listener) { listener.padGestureStarted(); });
+        for (auto* listener : gestureListeners)
+            listener->padGestureStarted();
     }
 
     if (event.getNumberOfClicks() >= 2)
@@ -77,7 +78,8 @@ void XYPad::resized()
     const auto height = (float) getHeight();
     scale = width / designSize;
     thumbRadius = 7.0f * scale;
-    valueArea = { 7.0f * scale, 7.0f * scale, juce::jmax (0.0f, width - 14.0f * scale), juce::jmax (0.0f, height - 14.0f * scale) };
+    valueArea = { 7.0f * scale, 7.0f * scale, juce::jmax (0.0f, width - 14.0f * scale),
+                  juce::jmax (0.0f, height - 14.0f * scale) };
 }
 
 void XYPad::pointToValues (juce::Point<float> point)
@@ -93,12 +95,12 @@ void XYPad::pointToValues (juce::Point<float> point)
 
 void XYPad::addGestureListener (GestureListener* listener)
 {
-    gestureListeners.add (listener);
+    gestureListeners.addIfNotAlreadyThere (listener);
 }
 
 void XYPad::removeGestureListener (GestureListener* listener)
 {
-    gestureListeners.remove (listener);
+    gestureListeners.removeFirstMatchingValue (listener);
 }
 
 void XYPad::endGesture()
@@ -107,11 +109,13 @@ void XYPad::endGesture()
         return;
 
     gestureActive = false;
-    gestureListeners.call ([] (GestureListener& listener) { listener.padGestureEnded(); });
+    for (auto* listener : gestureListeners)
+        listener->padGestureEnded();
 }
 
-XYPadAxisAttachment::XYPadAxisAttachment (juce::RangedAudioParameter& parameter, XYPad& padToUse, juce::Value& valueToBind,
-                                          float& positionToBind, juce::UndoManager* undoManager)
+XYPadAxisAttachment::XYPadAxisAttachment (juce::RangedAudioParameter& parameter, XYPad& padToUse,
+                                          juce::Value& valueToBind, float& positionToBind,
+                                          juce::UndoManager* undoManager)
     : pad (padToUse),
       axisValue (valueToBind),
       axisPosition (positionToBind),
@@ -173,14 +177,16 @@ void XYPadAxisAttachment::padGestureEnded()
     attachment.endGesture();
 }
 
-ParameterAttachmentX::ParameterAttachmentX (juce::RangedAudioParameter& parameter, XYPad& padToUse, juce::UndoManager* undoManager)
+ParameterAttachmentX::ParameterAttachmentX (juce::RangedAudioParameter& parameter, XYPad& padToUse,
+                                            juce::UndoManager* undoManager)
     : XYPadAxisAttachment (parameter, padToUse, padToUse.xValue, padToUse.normalisedX, undoManager)
 {
 }
 
 ParameterAttachmentX::~ParameterAttachmentX() = default;
 
-ParameterAttachmentY::ParameterAttachmentY (juce::RangedAudioParameter& parameter, XYPad& padToUse, juce::UndoManager* undoManager)
+ParameterAttachmentY::ParameterAttachmentY (juce::RangedAudioParameter& parameter, XYPad& padToUse,
+                                            juce::UndoManager* undoManager)
     : XYPadAxisAttachment (parameter, padToUse, padToUse.yValue, padToUse.normalisedY, undoManager)
 {
 }

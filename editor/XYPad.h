@@ -48,7 +48,8 @@ public:
 private:
     void endGesture();
 
-    juce::ListenerList<GestureListener> gestureListeners;
+    // The two attachments; none is added or removed while they are told.
+    juce::Array<GestureListener*> gestureListeners;
     bool gestureActive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XYPad)

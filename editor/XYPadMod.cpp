@@ -2,35 +2,10 @@
 
 #include "processor/ApproximateEquality.h"
 
-#include <cmath>
+#include <cstdlib>
 
 namespace
 {
-    // The "ModData" format, until the processor's own reader and writer of it can be used here.
-    juce::Identifier xProperty (int node)
-    {
-        return "X" + juce::String (node);
-    }
-
-    juce::Identifier yProperty (int node)
-    {
-        return "Y" + juce::String (node);
-    }
-
-    constexpr int maxStoredNodes = 16;
-
-    int readNodeCount (const juce::ValueTree& tree, const juce::Identifier& sizeProperty)
-    {
-        const auto size = (double) tree.getProperty (sizeProperty);
-        return size >= 1.0 ? (int) juce::jmin (size, (double) maxStoredNodes) : 0;
-    }
-
-    float readCoordinate (const juce::ValueTree& tree, const juce::Identifier& name)
-    {
-        const auto value = (float) (double) tree.getProperty (name);
-        return std::isfinite (value) ? value : 0.0f;
-    }
-
     float limitToUnit (float value)
     {
         return juce::jlimit (0.0f, 1.0f, value);
@@ -40,7 +15,7 @@ namespace
     // a drag that moves a node by less than a float step does not touch the tree.
     void writeCoordinate (juce::ValueTree& tree, const juce::Identifier& name, float value)
     {
-        if (! approximatelyEqual ((float) (double) tree.getProperty (name), value))
+        if (! approximatelyEqual ((float) ModPathFormat::coordinateValue (tree.getProperty (name)), value))
             tree.setProperty (name, (double) value, nullptr);
     }
 
@@ -101,7 +76,8 @@ int XYPadMod::hitJoin (juce::Point<float> point) const
 
             if (t >= 0.0 && t <= 1.0)
             {
-                const juce::Point<float> foot { (float) ((double) s.x + t * (double) d.x), (float) ((double) s.y + t * (double) d.y) };
+                const juce::Point<float> foot { (float) ((double) s.x + t * (double) d.x),
+                                                (float) ((double) s.y + t * (double) d.y) };
                 distance = point.getDistanceFrom (foot);
             }
         }
@@ -115,7 +91,8 @@ int XYPadMod::hitJoin (juce::Point<float> point) const
 
 void XYPadMod::placeNode (PathNode& node) const
 {
-    const auto centre = nodeArea.getPosition() + node.position * juce::Point<float> (nodeArea.getWidth(), nodeArea.getHeight());
+    const auto size = juce::Point<float> (nodeArea.getWidth(), nodeArea.getHeight());
+    const auto centre = nodeArea.getPosition() + node.position * size;
     const juce::Point<float> limited { juce::jlimit (nodeArea.getX(), nodeArea.getRight(), centre.x),
                                        juce::jlimit (nodeArea.getY(), nodeArea.getBottom(), centre.y) };
     node.bounds = juce::Rectangle<float> (2.0f * nodeRadius, 2.0f * nodeRadius).withCentre (limited);
@@ -241,8 +218,9 @@ void XYPadMod::mouseDrag (const juce::MouseEvent& event)
     }
 
     const auto downPosition = event.getMouseDownPosition();
-    lassoArea = { juce::roundToInt (downPosition.x) + juce::jmin (offset.x, 0), juce::roundToInt (downPosition.y) + juce::jmin (offset.y, 0),
-                  std::abs (offset.x), std::abs (offset.y) };
+    lassoArea = { juce::roundToInt (downPosition.x) + juce::jmin (offset.x, 0),
+                  juce::roundToInt (downPosition.y) + juce::jmin (offset.y, 0), std::abs (offset.x),
+                  std::abs (offset.y) };
     numSelected = 0;
 
     for (auto* node : nodes)
@@ -315,7 +293,7 @@ void XYPadMod::paint (juce::Graphics& g)
     {
         const auto& node = *nodes[i];
         const auto ring = node.bounds.reduced (1.25f);
-        const auto colour = node.selected ? nodeColour.withAlpha ((juce::uint8) 0xFF) : nodeColour.withAlpha ((juce::uint8) 0xBF);
+        const auto colour = nodeColour.withAlpha (node.selected ? (juce::uint8) 0xFF : (juce::uint8) 0xBF);
 
         g.setColour (colour);
         g.drawEllipse (ring, 1.25f);
@@ -331,7 +309,8 @@ void XYPadMod::paint (juce::Graphics& g)
 
     if (closedLoop && nodes.size() > 2)
     {
-        const auto closing = shortened ({ nodes.getFirst()->bounds.getCentre(), nodes.getLast()->bounds.getCentre() }, nodeRadius);
+        const juce::Line<float> centres { nodes.getFirst()->bounds.getCentre(), nodes.getLast()->bounds.getCentre() };
+        const auto closing = shortened (centres, nodeRadius);
         const auto length = closing.getLength();
 
         if (length >= 0.1f)
@@ -339,7 +318,10 @@ void XYPadMod::paint (juce::Graphics& g)
             g.setColour (closingLineColour);
 
             for (auto dash = 0.0f; dash < length; dash += 6.0f)
-                g.drawLine ({ closing.getPointAlongLine (dash), closing.getPointAlongLine (juce::jmin (dash + 3.0f, length)) }, 1.0f);
+            {
+                const auto dashEnd = juce::jmin (dash + 3.0f, length);
+                g.drawLine ({ closing.getPointAlongLine (dash), closing.getPointAlongLine (dashEnd) }, 1.0f);
+            }
         }
     }
 
@@ -359,7 +341,8 @@ void XYPadMod::resized()
     scale = width / 356.0f;
     joinHitRadius = 5.0f * scale;
     nodeRadius = 7.0f * scale;
-    nodeArea = { nodeRadius, nodeRadius, juce::jmax (0.0f, width - 2.0f * nodeRadius), juce::jmax (0.0f, height - 2.0f * nodeRadius) };
+    nodeArea = { nodeRadius, nodeRadius, juce::jmax (0.0f, width - 2.0f * nodeRadius),
+                 juce::jmax (0.0f, height - 2.0f * nodeRadius) };
 
     for (auto* node : nodes)
         placeNode (*node);
@@ -389,14 +372,14 @@ void XYPadMod::resetJoins()
 
 void XYPadMod::updateValueTree()
 {
-    pathTree.setProperty (sizeProperty, nodes.size(), nullptr);
+    ModPathFormat::writeNodeCount (pathTree, nodes.size());
 
     for (int i = 0; i < nodes.size(); ++i)
     {
         const auto x = limitToUnit (nodes[i]->position.x);
         const auto y = limitToUnit (nodes[i]->position.y);
-        const auto xName = xProperty (i);
-        const auto yName = yProperty (i);
+        const auto xName = ModPathFormat::xProperty (i);
+        const auto yName = ModPathFormat::yProperty (i);
 
         if (pathTree.hasProperty (xName) && pathTree.hasProperty (yName))
         {
@@ -405,8 +388,7 @@ void XYPadMod::updateValueTree()
         }
         else
         {
-            pathTree.setProperty (xName, (double) x, nullptr);
-            pathTree.setProperty (yName, (double) y, nullptr);
+            ModPathFormat::writeNode (pathTree, i, juce::Point<float> (x, y).toDouble());
         }
     }
 
@@ -418,9 +400,9 @@ void XYPadMod::updateValueTreeIndex (int index)
     if (! juce::isPositiveAndBelow (index, nodes.size()))
         return;
 
-    pathTree.setProperty (sizeProperty, nodes.size(), nullptr);
-    writeCoordinate (pathTree, xProperty (index), limitToUnit (nodes[index]->position.x));
-    writeCoordinate (pathTree, yProperty (index), limitToUnit (nodes[index]->position.y));
+    ModPathFormat::writeNodeCount (pathTree, nodes.size());
+    writeCoordinate (pathTree, ModPathFormat::xProperty (index), limitToUnit (nodes[index]->position.x));
+    writeCoordinate (pathTree, ModPathFormat::yProperty (index), limitToUnit (nodes[index]->position.y));
     pathDirty = true;
 }
 
@@ -430,10 +412,10 @@ void XYPadMod::loadPath (const juce::ValueTree& source)
     nodes.clear();
     forgetPointerState();
 
-    for (int i = 0, count = readNodeCount (pathTree, sizeProperty); i < count; ++i)
+    for (const auto position : ModPathFormat::readNodes (pathTree))
     {
         auto* node = nodes.add (new PathNode());
-        node->position = { readCoordinate (pathTree, xProperty (i)), readCoordinate (pathTree, yProperty (i)) };
+        node->position = position;
         placeNode (*node);
     }
 

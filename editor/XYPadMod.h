@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ModPathFormat.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // One node of the drawn path.
@@ -47,8 +49,7 @@ public:
     // may no longer exist.
     void loadPath (const juce::ValueTree& source);
 
-    const juce::Identifier sizeProperty { "size" };
-    juce::ValueTree pathTree { "ModData" };
+    juce::ValueTree pathTree { ModPathFormat::treeType };
     bool pathDirty = false;
     juce::Colour nodeColour, lassoColour, joinColour, closingLineColour;
     int dragMode = 0; // 0 idle, 1 lasso, 2 moving nodes

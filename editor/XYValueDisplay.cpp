@@ -37,5 +37,6 @@ void XYValueDisplay::resized()
     const auto height = (float) getHeight();
     scale = width / designSize;
     dotRadius = 4.5f * scale;
-    displayArea = { 7.0f * scale, 7.0f * scale, juce::jmax (0.0f, width - 14.0f * scale), juce::jmax (0.0f, height - 14.0f * scale) };
+    displayArea = { 7.0f * scale, 7.0f * scale, juce::jmax (0.0f, width - 14.0f * scale),
+                    juce::jmax (0.0f, height - 14.0f * scale) };
 }

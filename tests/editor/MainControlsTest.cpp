@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
+#include "processor/SettingCodes.h"
 #include "support/DirectMouse.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -25,18 +27,9 @@ namespace
     }
 
     // A path of nodes at pad positions (0..1, Y downwards) in the processor, as a state load leaves it.
-    void storePath (TysAudioProcessor& processor, std::initializer_list<juce::Point<float>> nodes)
+    void storePath (TysAudioProcessor& processor, const std::vector<juce::Point<float>>& nodes)
     {
-        processor.modData.removeAllProperties (nullptr);
-        processor.modData.setProperty ("size", (int) nodes.size(), nullptr);
-
-        int i = 0;
-        for (auto node : nodes)
-        {
-            processor.modData.setProperty ("X" + juce::String (i), (double) node.x, nullptr);
-            processor.modData.setProperty ("Y" + juce::String (i), (double) node.y, nullptr);
-            ++i;
-        }
+        ModPathFormat::writeNodes (processor.modData, nodes);
     }
 
     juce::Point<float> publishedPoint (const TysAudioProcessor& processor)
@@ -251,7 +244,7 @@ namespace
         const auto scale = GetParam();
         TysAudioProcessor processor;
         storePath (processor, { { 0.2f, 0.75f }, { 0.45f, 0.25f }, { 0.8f, 0.4f }, { 0.65f, 0.85f } });
-        processor.modDirection = 3;
+        processor.modDirection = ModDirection::loop;
         widgets::setPlainValue (processor.valueTreeState, "drive", 30.0f);
         widgets::setPlainValue (processor.valueTreeState, "freq", 65.0f);
 

@@ -23,15 +23,8 @@ namespace
 
     juce::ValueTree pathOf (const Points& positions)
     {
-        juce::ValueTree tree ("ModData");
-        tree.setProperty ("size", (int) positions.size(), nullptr);
-
-        for (size_t i = 0; i < positions.size(); ++i)
-        {
-            tree.setProperty ("X" + juce::String (i), (double) positions[i].x, nullptr);
-            tree.setProperty ("Y" + juce::String (i), (double) positions[i].y, nullptr);
-        }
-
+        juce::ValueTree tree (ModPathFormat::treeType);
+        ModPathFormat::writeNodes (tree, positions);
         return tree;
     }
 
