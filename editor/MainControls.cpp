@@ -259,8 +259,9 @@ void MainControls::drawEdgeButtons (juce::Graphics& g, juce::Rectangle<float> ar
 
 void MainControls::resetControls()
 {
-    if (audioProcessor.modData.isValid())
-        pathEditor.loadPath (audioProcessor.modData);
+    // A host may restore state on a thread of its own: the path is read through the processor's lock.
+    if (const auto path = audioProcessor.getModDataCopy(); path.isValid())
+        pathEditor.loadPath (path);
 
     const auto direction = audioProcessor.modDirection.load();
     const auto rateMode = audioProcessor.modRateMode.load() != ModRateMode::path ? ModRateMode::link
