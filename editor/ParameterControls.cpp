@@ -1,26 +1,31 @@
 #include "ParameterControls.h"
 
 #include "effect/PluginProcessor.h"
+#include "processor/SettingCodes.h"
 
 #include <BinaryData.h>
 
 namespace
 {
+    // One segment per drive mode, in the order of the codes: the segment's index is the code.
     struct ModeItem
     {
+        DriveMode::Code mode;
         BentoMenuItem::RoundedCornerFlags corners;
         const char* iconName;
         const char* tooltip;
     };
 
-    const ModeItem modeItems[] {
-        { BentoMenuItem::leftCorners, "iconModeBlaster_svg",
+    constexpr ModeItem modeItems[] {
+        { DriveMode::blaster, BentoMenuItem::leftCorners, "iconModeBlaster_svg",
           "BLASTER MODE :  Sets the distortion to a high gain guitar pedal style." },
-        { BentoMenuItem::noCorners, "iconModeCrusher_svg",
+        { DriveMode::crusher, BentoMenuItem::noCorners, "iconModeCrusher_svg",
           "CRUSHER MODE :  Sets the distortion to heavy overdrive with bit crushing." },
-        { BentoMenuItem::rightCorners, "iconModeNuke_svg",
+        { DriveMode::nuke, BentoMenuItem::rightCorners, "iconModeNuke_svg",
           "NUKE MODE :  Sets the distortion to an almost broken fuzz style." },
     };
+
+    static_assert (modeItems[0].mode == 0 && modeItems[1].mode == 1 && modeItems[2].mode == 2);
 
     struct Knob
     {
@@ -83,8 +88,10 @@ ParameterControls::ParameterControls (TysAudioProcessor& processor)
         knob.attachLabel (&knobLabels[i]);
         knob.setTextValueSuffix ("%");
 
-        addAndMakeVisible (knobLabels[i]);
+        // The shadow drops below the knob onto the caption: the caption lies above it, so that it
+        // stays evenly bright.
         addAndMakeVisible (knobShadows[i]);
+        addAndMakeVisible (knobLabels[i]);
         addAndMakeVisible (knob);
     }
 
