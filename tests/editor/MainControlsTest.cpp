@@ -2,6 +2,7 @@
 #include "effect/PluginProcessor.h"
 #include "processor/SettingCodes.h"
 #include "support/DirectMouse.h"
+#include "support/ParameterSetting.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -112,14 +113,14 @@ namespace
         TysAudioProcessor processor;
         MainControls panel (processor);
         panel.setCustomColour (MainControls::labelColour, juce::Colour (0xFFEC6A58));
-        widgets::setPlainValue (processor.valueTreeState, "modOn", 1.0f);
+        TestSupport::setParameter (processor, "modOn", 1.0f);
         ASSERT_TRUE (panel.modulationOn);
         EXPECT_TRUE (panel.pathEditor.isVisible());
         EXPECT_FALSE (panel.xyPad.isVisible());
         EXPECT_EQ (panel.modValueLabel.getText(), "on");
         EXPECT_EQ (textAlpha (panel.modValueLabel), 0x66);
 
-        widgets::setPlainValue (processor.valueTreeState, "modOn", 0.0f);
+        TestSupport::setParameter (processor, "modOn", 0.0f);
         EXPECT_FALSE (panel.modulationOn);
         EXPECT_FALSE (panel.pathEditor.isVisible());
         EXPECT_TRUE (panel.xyPad.isVisible());
@@ -245,8 +246,8 @@ namespace
         TysAudioProcessor processor;
         storePath (processor, { { 0.2f, 0.75f }, { 0.45f, 0.25f }, { 0.8f, 0.4f }, { 0.65f, 0.85f } });
         processor.modDirection = ModDirection::loop;
-        widgets::setPlainValue (processor.valueTreeState, "drive", 30.0f);
-        widgets::setPlainValue (processor.valueTreeState, "freq", 65.0f);
+        TestSupport::setParameter (processor, "drive", 30.0f);
+        TestSupport::setParameter (processor, "freq", 65.0f);
 
         const auto editor = openEditor (processor);
         editor->setSize (juce::roundToInt (500 * scale), juce::roundToInt (685 * scale));
@@ -266,7 +267,7 @@ namespace
         const auto suffix = scale == 1.0f ? "-1x" : "-2x";
         EXPECT_TRUE (snapshots::matchesReference (render(), juce::String ("xy-panel-modulation") + suffix));
 
-        widgets::setPlainValue (processor.valueTreeState, "modOn", 0.0f);
+        TestSupport::setParameter (processor, "modOn", 0.0f);
         EXPECT_TRUE (snapshots::matchesReference (render(), juce::String ("xy-panel-pad") + suffix));
     }
 
@@ -279,8 +280,8 @@ namespace
         void SetUp() override
         {
             processor.prepareToPlay (48000.0, 512);
-            widgets::setPlainValue (processor.valueTreeState, "modOn", 1.0f);
-            widgets::setPlainValue (processor.valueTreeState, "modRate", 10.0f); // 32 beats: the point barely moves
+            TestSupport::setParameter (processor, "modOn", 1.0f);
+            TestSupport::setParameter (processor, "modRate", 10.0f); // 32 beats: the point barely moves
 
             // The default preset leaves its path pending from construction; so does this.
             processor.generateModPath (false);
@@ -370,7 +371,7 @@ namespace
         editor->timerCallback();
         EXPECT_EQ (background.mode, 0);
 
-        widgets::setPlainValue (processor.valueTreeState, "mode", 2.0f);
+        TestSupport::setParameter (processor, "mode", 2.0f);
         editor->timerCallback();
         EXPECT_EQ (background.mode, 2);
         ASSERT_EQ (background.paths.size(), 1);

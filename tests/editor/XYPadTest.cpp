@@ -3,6 +3,7 @@
 #include "editor/XYValueDisplay.h"
 #include "effect/PluginProcessor.h"
 #include "support/DirectMouse.h"
+#include "support/ParameterSetting.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
@@ -161,8 +162,8 @@ namespace
         pad.thumbColour = juce::Colour (0xFFEC6A58);
         ParameterAttachmentX x (*processor.valueTreeState.getParameter ("drive"), pad, nullptr);
         ParameterAttachmentY y (*processor.valueTreeState.getParameter ("freq"), pad, nullptr);
-        widgets::setPlainValue (processor.valueTreeState, "drive", 25.0f);
-        widgets::setPlainValue (processor.valueTreeState, "freq", 75.0f);
+        TestSupport::setParameter (processor, "drive", 25.0f);
+        TestSupport::setParameter (processor, "freq", 75.0f);
 
         // X = 0.25 and Y = 0.75 put the ring's box at (86.971, 86.971, 10.616, 10.616).
         const auto ringAlpha = [&pad]
