@@ -58,15 +58,6 @@ namespace realwindow
         juce::ignoreUnused (installed);
     }
 
-    // Window tests share the display's one pointer and focus, and ctest runs them in parallel: one
-    // process at a time holds the display (windows of the same test nest).
-    inline juce::InterProcessLock& displayLock()
-    {
-        static juce::InterProcessLock lock ("TessalyVorblax-window-tests-display"
-                                            + juce::String (std::getenv ("DISPLAY")).retainCharacters ("0123456789"));
-        return lock;
-    }
-
     class DesktopWindow
     {
     public:
@@ -74,7 +65,6 @@ namespace realwindow
         explicit DesktopWindow (juce::Component& contentToShow, juce::Point<int> screenPosition = { 40, 40 })
             : content (contentToShow)
         {
-            displayLock().enter();
             installQuietXErrorHandler();
             content.setTopLeftPosition (screenPosition);
             content.addToDesktop (0);
@@ -111,7 +101,6 @@ namespace realwindow
             moveMouseToScreen ({ 1, 1 });
             content.removeFromDesktop();
             pumpMessages (20);
-            displayLock().exit();
         }
 
         bool isOnScreen() const
