@@ -10,6 +10,10 @@
 namespace
 {
     const juce::Colour accent { 0xFFEC6A58 };
+
+    // The logo drawing's own proportions (98 x 26 units). Fitting from the button's current,
+    // rounded size would let the ratio drift with every resize.
+    constexpr double logoAspectRatio = 98.0 / 26.0;
 }
 
 TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
@@ -20,7 +24,8 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
       commonControls (processorToEdit),
       mainMenu (processorToEdit),
       presetControls (processorToEdit, product::productName),
-      savePresetWindow (product::productName)
+      savePresetWindow (product::productName),
+      tooltipWindow (*this)
 {
     background.setImage (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize),
                          juce::RectanglePlacement::stretchToFit);
@@ -83,7 +88,7 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
     // restored one aside for the initial size.
     const auto initialScale = audioProcessor.interfaceSize;
     scale = initialScale;
-    getConstrainer()->setFixedAspectRatio (designWidthF / designHeightF);
+    getConstrainer()->setFixedAspectRatio ((double) designWidthF / (double) designHeightF);
     setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     setSize (juce::roundToInt (designWidthF * initialScale), juce::roundToInt (designHeightF * initialScale));
 
@@ -99,6 +104,11 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
 TysProcessorEditor::~TysProcessorEditor()
 {
     stopTimer();
+
+    // Edits of the last tick would otherwise close with the window.
+    handOverPlaybackSettings();
+    handOverModulationPath();
+
     commonControls.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -116,6 +126,8 @@ void TysProcessorEditor::resized()
 
     lnfHelper->lookAndFeel.scale = s;
     commonControlLookAndFeel.scale = s;
+    // The shared look and feel draws this editor's components at this editor's scale.
+    getProperties().set (TessaLookAndFeel::scaleProperty, s);
 
     const auto width = getWidth();
     background.setBounds (0, 0, width, getHeight());
@@ -142,8 +154,13 @@ void TysProcessorEditor::resized()
     presetControls.setBounds (scaled (190.0f), scaled (15.0f), scaled (250.0f), scaled (40.0f));
 
     const juce::Rectangle<int> logoBox { scaled (66.0f), scaled (20.0f), scaled (110.0f), scaled (31.0f) };
-    if (! logo.getBounds().isEmpty() && ! logoBox.isEmpty())
-        logo.setBoundsToFit (logoBox, juce::Justification::centred, false);
+    if (! logoBox.isEmpty())
+    {
+        const auto fitted = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                .appliedTo (juce::Rectangle<double> (logoAspectRatio, 1.0), logoBox.toDouble());
+        logo.setBounds (juce::roundToInt (fitted.getX()), juce::roundToInt (fitted.getY()),
+                        juce::roundToInt (fitted.getWidth()), juce::roundToInt (fitted.getHeight()));
+    }
 }
 
 void TysProcessorEditor::timerCallback()
@@ -185,12 +202,15 @@ void TysProcessorEditor::handOverPlaybackSettings()
 
 void TysProcessorEditor::handOverModulationPath()
 {
+    // Not held back while a hand-over is pending: generateModPath replaces a path the audio thread
+    // has not taken, and the audio thread takes none while the host bypasses or stops it, so a
+    // waiting edit would be missing from a saved state and lost with the window.
     auto& pathEditor = mainControls.pathEditor;
-    if (! pathEditor.pathDirty || audioProcessor.modPathPending.load())
+    if (! pathEditor.pathDirty)
         return;
 
     pathEditor.pathDirty = false;
-    audioProcessor.modData.copyPropertiesFrom (pathEditor.pathTree, nullptr);
+    audioProcessor.replaceModData (pathEditor.pathTree);
     audioProcessor.generateModPath (pathEditor.closedLoop);
 }
 

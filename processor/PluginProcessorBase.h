@@ -68,6 +68,12 @@ public:
     juce::File getLastPreset() const;
     void setLastPreset (const juce::File& file);
 
+    // The modulation path's properties, for the same reason: the editor's poll replaces them on the
+    // message thread while a host may save state on another. Writers on any thread go through
+    // replaceModData; readers off the message thread through getModDataCopy.
+    juce::ValueTree getModDataCopy() const;
+    void replaceModData (const juce::ValueTree& source);
+
     void updateOversampler();
 
     // The over-sampling choice as its code (OversamplingCode), as the state and the main menu hold
@@ -80,6 +86,7 @@ public:
     std::atomic<bool> controlsNeedReset { false };
     std::atomic<bool> loadedPresetChanged { false };
     juce::ValueTree modData { ModPathFormat::treeType };
+    mutable juce::SpinLock modDataLock;
     std::atomic<bool> modPathPending { false };
     // Held by generateModPath while it writes the path and by the audio thread while it copies it.
     std::atomic<bool> modPathBusy { false };

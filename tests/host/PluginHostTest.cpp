@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace
@@ -102,6 +104,42 @@ namespace
     {
         const auto* display = std::getenv ("DISPLAY");
         return display != nullptr && *display != 0;
+    }
+
+    // The host's state block with one attribute of the plug-in's "Extras" element set anew, as a
+    // project saved by an earlier session would hold it. The plug-in's own block (JUCE's XML block)
+    // sits in the VST3 component state, followed by the client's private data, which is kept.
+    juce::MemoryBlock withExtrasAttribute (const juce::MemoryBlock& hostState, const juce::String& name, double value)
+    {
+        auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock componentState;
+        componentState.fromBase64Encoding (component->getAllSubText());
+
+        const auto* bytes = static_cast<const char*> (componentState.getData());
+        const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        auto state = juce::AudioProcessor::getXmlFromBinary (bytes, (int) ownSize);
+        auto* extras = state != nullptr ? state->getChildByName ("Extras") : nullptr;
+
+        if (extras == nullptr || ownSize > componentState.getSize())
+            return {};
+
+        extras->setAttribute (name, value);
+
+        juce::MemoryBlock rebuilt;
+        juce::AudioProcessor::copyXmlToBinary (*state, rebuilt);
+        rebuilt.append (bytes + ownSize, componentState.getSize() - ownSize);
+
+        component->deleteAllTextElements();
+        component->addTextElement (rebuilt.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*outer, result);
+        return result;
     }
 
     class HostedPluginTest : public testing::Test
@@ -643,6 +681,117 @@ TEST_F (HostEditor, OpensAndClosesThroughTheHostWhileAudioRuns)
         testhost::runMessageLoop (100);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
+}
+
+TEST_F (HostEditor, OpensAtTheDesignSizeOrAtTheRestoredInterfaceSize)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    {
+        testhost::HostedEditorWindow window (*plugin);
+        ASSERT_NE (window.getEditor(), nullptr);
+        testhost::runMessageLoop (100);
+        EXPECT_EQ (window.getEditor()->getWidth(), 500);
+        EXPECT_EQ (window.getEditor()->getHeight(), 685);
+    }
+
+    const auto state = withExtrasAttribute (testhost::saveState (*plugin), "InterfaceSize", 1.5);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr);
+    testhost::restoreState (*restored, state);
+
+    testhost::HostedEditorWindow window (*restored);
+    ASSERT_NE (window.getEditor(), nullptr);
+    testhost::runMessageLoop (100);
+    EXPECT_EQ (window.getEditor()->getWidth(), 750);
+    EXPECT_EQ (window.getEditor()->getHeight(), 1028);
+}
+
+TEST_F (HostEditor, HostResizeKeepsTheAspectRatioWithinTheLimits)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    testhost::HostedEditorWindow window (*plugin);
+    auto* editor = window.getEditor();
+    ASSERT_NE (editor, nullptr);
+    testhost::runMessageLoop (100);
+
+    struct Request
+    {
+        int width, height;
+    };
+
+    for (const auto& request : { Request { 800, 800 }, Request { 600, 1200 }, Request { 3000, 3000 }, Request { 100, 100 },
+                                 Request { 1000, 300 }, Request { 750, 1028 } })
+    {
+        SCOPED_TRACE (juce::String (request.width) + " x " + juce::String (request.height));
+        editor->setSize (request.width, request.height);
+        testhost::runMessageLoop (50);
+
+        const auto width = editor->getWidth();
+        const auto height = editor->getHeight();
+        EXPECT_GE (width, 250);
+        EXPECT_LE (width, 1000);
+        EXPECT_GE (height, 342);
+        EXPECT_LE (height, 1370);
+        EXPECT_NEAR ((double) width, height * 500.0 / 685.0, 1.0) << width << " x " << height;
+    }
+
+    EXPECT_EQ (editor->getWidth(), 750);
+    EXPECT_EQ (editor->getHeight(), 1028);
+}
+
+TEST_F (HostEditor, OpensAndClosesRepeatedlyWhileAudioRunsOnItsOwnThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    testhost::prepare (*plugin, sampleRate, blockSize);
+    const auto input = testhost::makeDecayingSine (2, blockSize, sampleRate, 0.5f);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    // A host's audio thread keeps processing while the user opens and closes the window.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, input, channel, 0, blockSize);
+
+            plugin->processBlock (buffer, midi);
+            finite = finite.load() && testhost::allFinite (buffer);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        {
+            testhost::HostedEditorWindow window (*plugin);
+            ASSERT_NE (window.getEditor(), nullptr);
+            testhost::runMessageLoop (round % 2 == 0 ? 150 : 30);
+            EXPECT_TRUE (window.isOnScreen());
+        }
+        testhost::runMessageLoop (20);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_TRUE (finite.load());
 }
 
 namespace

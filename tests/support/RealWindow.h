@@ -73,7 +73,26 @@ namespace realwindow
             for (int i = 0; i < 200 && ! isOnScreen(); ++i)
                 pumpMessages (5);
 
-            pumpMessages (50);
+            focus();
+        }
+
+        // Gives the window the keyboard focus, which makes the process the foreground one that
+        // tooltips and menus ask for. X grants it only to a mapped window, and the focus events of
+        // other windows arrive later, so it waits until the state holds across two looks.
+        bool focus()
+        {
+            auto settled = 0;
+
+            for (int i = 0; i < 100 && settled < 2; ++i)
+            {
+                if (isOnScreen() && ! peer().isFocused())
+                    content.toFront (true);
+
+                pumpMessages (20);
+                settled = isOnScreen() && peer().isFocused() && juce::Process::isForegroundProcess() ? settled + 1 : 0;
+            }
+
+            return settled >= 2;
         }
 
         ~DesktopWindow()
