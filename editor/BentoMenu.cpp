@@ -5,8 +5,8 @@ namespace
     const juce::Colour menuBackground { 0xFF0F1013 };
 }
 
-BentoMenuItem::BentoMenuItem (int indexInMenu, RoundedCornerFlags flags, const juce::Path& iconPath)
-    : juce::Button ({}), index (indexInMenu), cornerFlags (flags), icon (iconPath)
+BentoMenuItem::BentoMenuItem (int indexInMenu, RoundedCornerFlags corners, const juce::Path& iconPath)
+    : juce::Button ({}), index (indexInMenu), cornerFlags (corners), icon (iconPath)
 {
 }
 
@@ -40,9 +40,9 @@ BentoMenu::BentoMenu() = default;
 
 BentoMenu::~BentoMenu() = default;
 
-void BentoMenu::addItem (BentoMenuItem::RoundedCornerFlags flags, juce::Path icon, juce::StringRef tooltip)
+void BentoMenu::addItem (BentoMenuItem::RoundedCornerFlags corners, juce::Path icon, juce::StringRef tooltip)
 {
-    auto* item = items.add (new BentoMenuItem (numItems, flags, icon));
+    auto* item = items.add (new BentoMenuItem (numItems, corners, icon));
     item->onClick = [item]
     {
         if (auto* menu = dynamic_cast<BentoMenu*> (item->getParentComponent()))

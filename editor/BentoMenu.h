@@ -22,7 +22,7 @@ public:
         allCorners = leftCorners | rightCorners
     };
 
-    BentoMenuItem (int indexInMenu, RoundedCornerFlags flags, const juce::Path& iconPath);
+    BentoMenuItem (int indexInMenu, RoundedCornerFlags corners, const juce::Path& iconPath);
     ~BentoMenuItem() override;
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
@@ -42,7 +42,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    void addItem (BentoMenuItem::RoundedCornerFlags flags, juce::Path icon, juce::StringRef tooltip);
+    void addItem (BentoMenuItem::RoundedCornerFlags corners, juce::Path icon, juce::StringRef tooltip);
 
     // Selects a segment (limited to the existing ones) and publishes the index in indexValue.
     void selectItem (int index);

@@ -39,8 +39,8 @@ void CommonControlLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y
         const auto k = 3.0f * s;
 
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
-        g.fillEllipse (square.getX(), d - k, k, k);
-        g.fillEllipse (square.getX() + d - k, d - k, k, k);
+        g.fillEllipse (square.getX(), area.getY() + d - k, k, k);
+        g.fillEllipse (square.getX() + d - k, area.getY() + d - k, k, k);
 
         g.setColour (juce::Colour (0xFF1B2021));
         g.fillEllipse (square);

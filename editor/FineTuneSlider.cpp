@@ -27,6 +27,7 @@ void FineTuneSlider::mouseDown (const juce::MouseEvent& e)
 
     dragOffset = {};
     valueAtPress = getValue();
+    lastDragPosition = e.position;
     juce::Slider::mouseDown (e);
     updateValueLabel();
 }
@@ -37,6 +38,7 @@ void FineTuneSlider::mouseDrag (const juce::MouseEvent& e)
         reanchorDrag (e);
 
     juce::Slider::mouseDrag (dragOffset.isOrigin() ? e : e.withNewPosition (e.position + dragOffset));
+    lastDragPosition = e.position;
     updateValueLabel();
 }
 
@@ -51,19 +53,21 @@ void FineTuneSlider::reanchorDrag (const juce::MouseEvent& e)
     if (getVelocityBasedMode() != swapped)
         return;
 
-    // The offset makes the drag distance from the press, at the new extent, equal the distance
-    // that the current value already lies from the value at the press.
-    const auto travelled = (valueToProportionOfLength (getValue()) - valueToProportionOfLength (valueAtPress))
-                         * (double) getMouseDragSensitivity();
+    // The offset makes the drag distance from the press to the last position, at the new extent,
+    // equal the distance that the current value lies from the value at the press; the movement
+    // since the last event then counts at the new speed.
+    const auto travelled = (float) ((valueToProportionOfLength (getValue()) - valueToProportionOfLength (valueAtPress))
+                                    * (double) getMouseDragSensitivity());
     const auto start = e.mouseDownPosition;
+    const auto last = lastDragPosition;
     const auto style = getSliderStyle();
 
     if (style == RotaryHorizontalVerticalDrag)
-        dragOffset = { (float) travelled - ((e.position.x - start.x) + (start.y - e.position.y)), 0.0f };
+        dragOffset = { travelled - ((last.x - start.x) + (start.y - last.y)), 0.0f };
     else if (style == RotaryHorizontalDrag || isHorizontal())
-        dragOffset = { (float) travelled - (e.position.x - start.x), 0.0f };
+        dragOffset = { travelled - (last.x - start.x), 0.0f };
     else
-        dragOffset = { 0.0f, -((float) travelled - (start.y - e.position.y)) };
+        dragOffset = { 0.0f, -(travelled - (start.y - last.y)) };
 }
 
 void FineTuneSlider::mouseDoubleClick (const juce::MouseEvent& e)

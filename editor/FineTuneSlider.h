@@ -35,5 +35,6 @@ private:
     // JUCE measures a drag from the press; after a change of speed the events are shifted so that
     // the drag continues from where the change happened.
     juce::Point<float> dragOffset;
+    juce::Point<float> lastDragPosition;
     double valueAtPress = 0.0;
 };

@@ -1,24 +1,28 @@
 #include "ParameterControls.h"
 
 #include "effect/PluginProcessor.h"
+#include "processor/SettingCodes.h"
 
 #include <BinaryData.h>
 
 namespace
 {
+    // One segment per drive mode, in the order of the codes: the segment's index is the code.
     struct ModeItem
     {
+        DriveMode::Code mode;
         BentoMenuItem::RoundedCornerFlags corners;
-        const char* iconName;
+        const char* iconData;
+        int iconSize;
         const char* tooltip;
     };
 
     const ModeItem modeItems[] {
-        { BentoMenuItem::leftCorners, "iconModeBlaster_svg",
+        { DriveMode::blaster, BentoMenuItem::leftCorners, BinaryData::iconModeBlaster_svg, BinaryData::iconModeBlaster_svgSize,
           "BLASTER MODE :  Sets the distortion to a high gain guitar pedal style." },
-        { BentoMenuItem::noCorners, "iconModeCrusher_svg",
+        { DriveMode::crusher, BentoMenuItem::noCorners, BinaryData::iconModeCrusher_svg, BinaryData::iconModeCrusher_svgSize,
           "CRUSHER MODE :  Sets the distortion to heavy overdrive with bit crushing." },
-        { BentoMenuItem::rightCorners, "iconModeNuke_svg",
+        { DriveMode::nuke, BentoMenuItem::rightCorners, BinaryData::iconModeNuke_svg, BinaryData::iconModeNuke_svgSize,
           "NUKE MODE :  Sets the distortion to an almost broken fuzz style." },
     };
 
@@ -35,23 +39,10 @@ namespace
         { "fbk", "FEEDBACK", "FEEDBACK :  Sets the feedback level inside the effect." },
     };
 
-    juce::Path iconFromResource (const char* resourceName)
+    juce::Path iconOutline (const char* data, int size)
     {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource (resourceName, size);
-        if (data == nullptr)
-            return {};
-
         const auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
         return drawable != nullptr ? drawable->getOutlineAsPath() : juce::Path();
-    }
-
-    // The shadow is artwork of its own; without it the knobs simply stand on the background.
-    juce::Image knobShadowImage()
-    {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource ("knobShadow_png", size);
-        return data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
     }
 }
 
@@ -60,7 +51,7 @@ ParameterControls::ParameterControls (TysAudioProcessor& processor)
     auto& parameters = processor.valueTreeState;
 
     for (const auto& item : modeItems)
-        modeMenu.addItem (item.corners, iconFromResource (item.iconName), item.tooltip);
+        modeMenu.addItem (item.corners, iconOutline (item.iconData, item.iconSize), item.tooltip);
     modeAttachment = std::make_unique<BentoMenuAttachment> (*parameters.getParameter ("mode"), modeMenu, nullptr);
     addAndMakeVisible (modeMenu);
 
@@ -70,7 +61,7 @@ ParameterControls::ParameterControls (TysAudioProcessor& processor)
     ringModAttachment = std::make_unique<juce::ButtonParameterAttachment> (*parameters.getParameter ("RM"), ringModButton);
     addAndMakeVisible (ringModButton);
 
-    const auto shadow = knobShadowImage();
+    const auto shadow = juce::ImageCache::getFromMemory (BinaryData::knobShadow_png, BinaryData::knobShadow_pngSize);
     for (size_t i = 0; i < std::size (knobTable); ++i)
     {
         auto& knob = knobs[i];
@@ -83,8 +74,10 @@ ParameterControls::ParameterControls (TysAudioProcessor& processor)
         knob.attachLabel (&knobLabels[i]);
         knob.setTextValueSuffix ("%");
 
-        addAndMakeVisible (knobLabels[i]);
+        // The shadow drops below the knob onto the caption: the caption lies above it, so that it
+        // stays evenly bright.
         addAndMakeVisible (knobShadows[i]);
+        addAndMakeVisible (knobLabels[i]);
         addAndMakeVisible (knob);
     }
 

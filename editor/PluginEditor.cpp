@@ -104,6 +104,11 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
 TysProcessorEditor::~TysProcessorEditor()
 {
     stopTimer();
+
+    // Edits of the last tick would otherwise close with the window.
+    handOverPlaybackSettings();
+    handOverModulationPath();
+
     commonControls.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -197,8 +202,11 @@ void TysProcessorEditor::handOverPlaybackSettings()
 
 void TysProcessorEditor::handOverModulationPath()
 {
+    // Not held back while a hand-over is pending: generateModPath replaces a path the audio thread
+    // has not taken, and the audio thread takes none while the host bypasses or stops it, so a
+    // waiting edit would be missing from a saved state and lost with the window.
     auto& pathEditor = mainControls.pathEditor;
-    if (! pathEditor.pathDirty || audioProcessor.modPathPending.load())
+    if (! pathEditor.pathDirty)
         return;
 
     pathEditor.pathDirty = false;

@@ -17,15 +17,15 @@ void TextToggleButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHi
     g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (0.0f, w - 2.0f), juce::jmax (0.0f, h - 2.0f), 6.0f);
 
     const auto font = getLookAndFeel().getTextButtonFont (*this, getHeight());
-    const auto text = getButtonText().toUpperCase();
+    const auto caption = getButtonText().toUpperCase();
     const auto textColour = findColour (juce::TextButton::textColourOffId);
 
     g.setFont (font);
     g.setColour (textColour.withAlpha (textButtonAlpha (getToggleState(), shouldDrawButtonAsHighlighted)));
-    g.drawText (text, getLocalBounds().toFloat(), juce::Justification::centred, false);
+    g.drawText (caption, getLocalBounds().toFloat(), juce::Justification::centred, false);
 
     const auto diameter = font.getHeight() * 4.0f / 17.0f;
-    const auto centre = juce::Point<float> (w / 2.0f - font.getStringWidthFloat (text) / 2.0f - 6.0f, h / 2.0f);
+    const auto centre = juce::Point<float> (w / 2.0f - font.getStringWidthFloat (caption) / 2.0f - 6.0f, h / 2.0f);
     g.setColour (getToggleState() ? findColour (juce::ToggleButton::tickColourId) : textColour.withAlpha ((juce::uint8) 0x4C));
     g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
 }

@@ -46,7 +46,8 @@ public:
 
     // The product's hooks. prepareProcessors runs after every over-sampler rebuild, with audioBusyFlag
     // held, and must leave the chain reset; updateProcessors and processAudioBlock run on the audio
-    // thread and must not block or allocate; resetProcessors is called by the product itself.
+    // thread and must not block or allocate; resetProcessors is called by the product itself, and
+    // by processBlock when the wet signal has turned non-finite.
     virtual void prepareProcessors (juce::dsp::ProcessSpec& spec) = 0;
     virtual void updateProcessors() = 0;
     virtual void resetProcessors() = 0;
@@ -136,6 +137,9 @@ public:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
+    // Raised by prepareToPlay: the first block with samples starts the gain and mix smoothers at
+    // their targets.
+    bool smoothersStartAtTarget = false;
 
     // State and playback
     mutable juce::SpinLock lastPresetLock;

@@ -1,5 +1,6 @@
 #include "editor/BentoMenu.h"
 #include "effect/PluginProcessor.h"
+#include "support/ParameterSetting.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -143,7 +144,7 @@ TEST (BentoMenuItem, DrawsItsCornersItsStateAndItsIcon)
 
 TEST_F (ModeMenuFixture, ShowsTheParametersChoiceFromTheStart)
 {
-    widgets::setPlainValue (processor.valueTreeState, "mode", 2.0f);
+    TestSupport::setParameter (processor, "mode", 2.0f);
     attach();
 
     EXPECT_EQ (menu.selectedIndex, 2);
@@ -176,7 +177,7 @@ TEST_F (ModeMenuFixture, AClickSetsTheModeInOneGestureAndAClickOnTheSelectedSegm
 TEST_F (ModeMenuFixture, HostAutomationMovesTheSelectionWithoutCallbackOrEcho)
 {
     attach();
-    widgets::setPlainValue (processor.valueTreeState, "mode", 1.0f);
+    TestSupport::setParameter (processor, "mode", 1.0f);
     EXPECT_EQ (menu.selectedIndex, 1);
     EXPECT_EQ (toggles (menu), (std::vector<bool> { false, true, false }));
 
@@ -192,8 +193,8 @@ TEST_F (ModeMenuFixture, AStaleEchoNeverWritesAnOlderModeBack)
 
     // The host moves "mode" on the message thread and, before the echo of that change is
     // delivered, again from its audio thread.
-    widgets::setPlainValue (processor.valueTreeState, "mode", 1.0f);
-    std::thread automation ([this] { widgets::setPlainValue (processor.valueTreeState, "mode", 2.0f); });
+    TestSupport::setParameter (processor, "mode", 1.0f);
+    std::thread automation ([this] { TestSupport::setParameter (processor, "mode", 2.0f); });
     automation.join();
 
     widgets::pumpMessages();

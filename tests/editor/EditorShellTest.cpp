@@ -204,7 +204,7 @@ TEST (EditorShell, PollShowsTheModulatedPointMetersAndLoudness)
     EXPECT_FLOAT_EQ (editor->commonControls.matchOffset, -6.0f);
 }
 
-TEST (EditorShell, PollHandsAnEditedPathOverOnceAndRetriesWhileOneIsPending)
+TEST (EditorShell, PollHandsAnEditedPathOverOnceEvenWhileOneIsPending)
 {
     TysAudioProcessor processor;
     const auto editor = openEditor (processor);
@@ -235,18 +235,17 @@ TEST (EditorShell, PollHandsAnEditedPathOverOnceAndRetriesWhileOneIsPending)
     tick (*editor);
     EXPECT_FALSE (processor.modPathPending.load()) << "an untouched path is not handed over again";
 
-    // While a hand-over is pending the edit waits, and a later tick delivers it.
+    // A pending hand-over does not hold the edit back: the new path replaces the one not yet taken.
     processor.modPathPending = true;
     drawPath (0.9);
-    tick (*editor, 3);
-    EXPECT_TRUE (pathEditor.pathDirty);
-    EXPECT_DOUBLE_EQ ((double) processor.modData["X1"], 0.7);
-
-    processor.modPathPending = false;
-    pathEditor.closedLoop = true;
     tick (*editor);
     EXPECT_FALSE (pathEditor.pathDirty);
     EXPECT_DOUBLE_EQ ((double) processor.modData["X1"], 0.9);
+
+    pathEditor.closedLoop = true;
+    pathEditor.pathDirty = true;
+    tick (*editor);
+    EXPECT_FALSE (pathEditor.pathDirty);
     EXPECT_EQ (processor.modPointCount.load(), 3) << "a closed loop returns to its first node";
 }
 

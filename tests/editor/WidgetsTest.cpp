@@ -268,9 +268,8 @@ TEST_F (SliderFixture, ShiftChangedMidDragContinuesFromTheCurrentValue)
     drag (pressY - 250.0f, juce::ModifierKeys::shiftModifier);
     EXPECT_NEAR (slider.getValue(), 30.0, 1e-9);
 
-    // Released again: the coarse speed continues from there, both ways.
-    drag (pressY - 250.0f);
-    EXPECT_NEAR (slider.getValue(), 30.0, 1e-9);
+    // Released on an event that also moves: that movement already counts at the coarse speed,
+    // which continues from there, both ways.
     drag (pressY - 275.0f);
     EXPECT_NEAR (slider.getValue(), 40.0, 1e-9);
     drag (pressY - 200.0f);

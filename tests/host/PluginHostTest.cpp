@@ -1,5 +1,7 @@
 #include "VstTestHost.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -469,6 +471,87 @@ TEST_F (HostAudio, ProcessedAudioStaysFiniteFromDefaultsToEveryControlAtItsLimit
     }
 }
 
+// A DAW plays an audio file that holds NaN and infinite samples, as a broken render or a corrupt
+// file gives: the plug-in's output stays finite and is exactly what it makes of the file with
+// silence in place of the bad samples, so nothing of them is left in any state once they passed.
+TEST_F (HostAudio, AWavFileWithNanSamplesLeavesTheOutputFiniteAndAsIfTheyWereSilence)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const auto numSamples = renderSamples;
+
+    auto clean = testhost::makeDecayingSine (2, numSamples, sampleRate, 0.8f);
+    auto withBadSamples = clean;
+    const std::pair<int, int> stretches[] { { 6000, 1 }, { 12345, 100 }, { 30000, 1 } };
+
+    for (const auto& [start, length] : stretches)
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            withBadSamples.setSample (0, i, start == 30000 ? -inf : nan);
+            withBadSamples.setSample (1, i, start == 6000 ? 0.25f : nan);
+            clean.setSample (0, i, 0.0f);
+            clean.setSample (1, i, start == 6000 ? 0.25f : 0.0f);
+        }
+    }
+
+    const juce::TemporaryFile wav (".wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.getFile().createOutputStream().release(), sampleRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (withBadSamples, 0, numSamples));
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav.getFile()));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> fromFile (2, numSamples);
+    ASSERT_TRUE (reader->read (&fromFile, 0, numSamples, 0, true, true));
+    ASSERT_TRUE (std::isnan (fromFile.getSample (1, 12345))) << "the file must hold the NaN samples";
+    ASSERT_FALSE (testhost::allFinite (fromFile));
+
+    for (const auto* mix : { "100", "0" })
+    {
+        SCOPED_TRACE (testing::Message() << "mix " << mix);
+        auto played = createInstance();
+        auto twin = createInstance();
+        ASSERT_NE (played, nullptr);
+        ASSERT_NE (twin, nullptr);
+
+        // Without feedback noise and the phaser's random holds two instances sound alike.
+        for (auto* instance : { played.get(), twin.get() })
+        {
+            for (const auto& [id, text] : { std::pair { "fbk", "0" }, std::pair { "mod", "0" }, std::pair { "mix", mix } })
+            {
+                auto* target = testhost::findParameter (*instance, id);
+                ASSERT_NE (target, nullptr);
+                testhost::setParameter (*target, target->getValueForText (text));
+            }
+
+            testhost::prepare (*instance, sampleRate, blockSize);
+        }
+
+        const auto output = testhost::render (*played, fromFile, blockSize);
+        const auto expected = testhost::render (*twin, clean, blockSize);
+        EXPECT_TRUE (testhost::allFinite (output));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            float largestDifference = 0.0f;
+
+            for (int i = 0; i < numSamples; ++i)
+                largestDifference = juce::jmax (largestDifference, std::abs (output.getSample (channel, i) - expected.getSample (channel, i)));
+
+            EXPECT_EQ (largestDifference, 0.0f) << "channel " << channel;
+        }
+
+        EXPECT_GT (output.getMagnitude (0, numSamples - blockSize, blockSize), 0.01f);
+    }
+}
+
 TEST_F (HostState, SavedStateRestoresInAFreshInstance)
 {
     const std::pair<const char*, const char*> edits[] {
@@ -507,6 +590,47 @@ TEST_F (HostState, SavedStateRestoresInAFreshInstance)
     const auto resaved = testhost::saveState (*restored);
     EXPECT_EQ (resaved.getSize(), saved.getSize());
     EXPECT_TRUE (resaved == saved) << "the restored instance saves a different state";
+}
+
+// A project opens with an instance switched off or at mix 0: the host restores the state, then
+// activates the plug-in, and from its first sample the host hears the input, late by the latency.
+TEST_F (HostState, AProjectOpenedWithTheEffectOffOrAtMixZeroPlaysOnlyTheDelayedInputFromTheFirstSample)
+{
+    using Edits = std::vector<std::pair<const char*, const char*>>;
+    const std::pair<const char*, Edits> settings[] {
+        { "effect off", { { "mainOn", "Off" }, { "mainIn", "-12" }, { "mainOut", "-30" } } },
+        { "mix 0", { { "mix", "0" }, { "mainOut", "-30" } } },
+    };
+
+    const auto input = makeNoise (2, blockSize);
+
+    for (const auto& [name, edits] : settings)
+    {
+        SCOPED_TRACE (name);
+        auto saved = createInstance();
+        ASSERT_NE (saved, nullptr);
+
+        for (const auto& [id, text] : edits)
+        {
+            auto* target = testhost::findParameter (*saved, id);
+            ASSERT_NE (target, nullptr);
+            testhost::setParameter (*target, target->getValueForText (text));
+        }
+
+        auto opened = createInstance();
+        ASSERT_NE (opened, nullptr);
+        testhost::restoreState (*opened, testhost::saveState (*saved));
+        testhost::prepare (*opened, sampleRate, blockSize);
+        const auto latency = opened->getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        const auto output = testhost::render (*opened, input, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (output.getSample (channel, i), i < latency ? 0.0f : input.getSample (channel, i - latency))
+                    << "channel " << channel << ", sample " << i;
+    }
 }
 
 TEST_F (HostPresets, FreshInstanceHasLoadedTheDefaultPreset)
@@ -668,4 +792,73 @@ TEST_F (HostEditor, OpensAndClosesRepeatedlyWhileAudioRunsOnItsOwnThread)
     audio.join();
     EXPECT_GT (blocks.load(), 50);
     EXPECT_TRUE (finite.load());
+}
+
+namespace
+{
+    // The host's project state with the plug-in's over-sampling code replaced, as a project saved
+    // with another choice in the main menu holds it. The code is one digit inside the plug-in's own
+    // block, so replacing it in place keeps every length field valid.
+    juce::MemoryBlock withOversamplingCode (const juce::MemoryBlock& hostState, int code)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock pluginState;
+        if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+            return {};
+
+        const juce::String attribute { "OverSampling=\"" };
+        auto* bytes = static_cast<char*> (pluginState.getData());
+        const std::string text (bytes, pluginState.getSize());
+        const auto at = text.find (attribute.toStdString());
+        if (at == std::string::npos || text[at + (size_t) attribute.length() + 1] != '"')
+            return {};
+
+        bytes[at + (size_t) attribute.length()] = static_cast<char> ('0' + code);
+        component->deleteAllTextElements();
+        component->addTextElement (pluginState.toBase64Encoding());
+
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*head, changed);
+        return changed;
+    }
+}
+
+// The test host cannot reach the menu inside the plug-in's window, so the over-sampling choice
+// arrives the other way a host delivers it, with a restored project.
+TEST_F (HostAudio, LatencyTheHostSeesFollowsAnOversamplingChangeAndIsTheDryPathsLag)
+{
+    passDryOnly();
+    testhost::prepare (*plugin, sampleRate, blockSize);
+    const auto input = makeNoise (2, renderSamples);
+
+    int previous = plugin->getLatencySamples();
+    for (const auto code : { 5, 0, 7, 1 })
+    {
+        SCOPED_TRACE ("over-sampling code " + juce::String (code));
+        const auto state = withOversamplingCode (testhost::saveState (*plugin), code);
+        ASSERT_GT (state.getSize(), 0u);
+        testhost::restoreState (*plugin, state);
+
+        // JUCE's VST3 client tells the host from its own message thread, a moment later.
+        for (int waited = 0; waited < 2000 && plugin->getLatencySamples() == previous; waited += 10)
+            testhost::runMessageLoop (10);
+
+        const auto latency = plugin->getLatencySamples();
+        if (code == 0)
+            EXPECT_EQ (latency, 0);
+        else
+            EXPECT_GT (latency, 0);
+        EXPECT_NE (latency, previous);
+        previous = latency;
+
+        const auto dry = testhost::render (*plugin, input, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto match = findLag (input.getReadPointer (channel), dry.getReadPointer (channel), renderSamples,
+                                        settleSamples, maxLag);
+            EXPECT_EQ (match.lag, latency) << "channel " << channel;
+            EXPECT_LT (match.largestDifference, exactTolerance) << "channel " << channel;
+        }
+    }
 }

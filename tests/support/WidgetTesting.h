@@ -7,8 +7,8 @@
 
 #include <functional>
 
-// Helpers for driving widgets in tests: synthesised mouse events, the message queue, parameters
-// set as a host would and a record of the gestures a processor saw.
+// Helpers for driving widgets in tests: synthesised mouse events, the message queue and a record
+// of the gestures a processor saw (parameters are set with support/ParameterSetting.h).
 namespace widgets
 {
     // Delivers the queued messages (async updates, Value notifications, button clicks).
@@ -31,13 +31,6 @@ namespace widgets
     inline juce::ModifierKeys buttonAnd (int flags)
     {
         return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | flags);
-    }
-
-    // Sets a parameter's plain value the way a host does, outside any gesture.
-    inline void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
-    {
-        auto* parameter = state.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
     inline float plainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)

@@ -7,7 +7,7 @@
 
 // Hosts save state from threads of their own while the editor's poll replaces the path's
 // properties on the message thread: every saved path must be one whole path.
-TEST (StateWhilePathChangesStressTest, SavedStateHoldsOneWholePathWhileTheMessageThreadReplacesIt)
+TEST (ModulationHandOverWhileSavingStressTest, SavedStateHoldsOneWholePathWhileTheEditorReplacesIt)
 {
     PassThroughProcessor processor;
     std::atomic<bool> done { false };
