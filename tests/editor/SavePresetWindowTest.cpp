@@ -696,22 +696,8 @@ namespace
 
     void clickThroughPeer (juce::Component& target)
     {
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto position = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
-        const auto send = [&] (juce::ModifierKeys modifiers)
-        {
-            juce::ModifierKeys::currentModifiers = modifiers;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            pumpMessages (60);
-        };
-
-        juce::Desktop::setMousePosition (target.localPointToGlobal (target.getLocalBounds().getCentre()));
-        send ({});
-        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        send ({});
+        ASSERT_NE (target.getPeer(), nullptr);
+        realwindow::clickOnScreen (target, target.localPointToGlobal (target.getLocalBounds().getCentre()), 60);
     }
 }
 
