@@ -1,11 +1,11 @@
 #include "effect/PluginProcessor.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -147,20 +147,6 @@ namespace
     {
         return *xml.getChildByName ("Extras");
     }
-
-    class ScopedTemporaryFolder
-    {
-    public:
-        ScopedTemporaryFolder()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tv-state-test", "");
-            folder.createDirectory();
-        }
-
-        ~ScopedTemporaryFolder() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     void pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     {
@@ -305,7 +291,7 @@ TEST (StateAndPresets, PresetFileIsTheStateWithHeaderWrappingAtSixtyAndCrLf)
     processor.modRateMode = ModRateMode::path;
     processor.factoryContent = true;
 
-    const auto file = temporary.folder.getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
+    const auto file = temporary.get().getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*processor.getStateAsXml(), file));
 
     juce::String expected;
@@ -364,7 +350,7 @@ TEST (StateAndPresets, ExtrasTagIgnoresCaseButPluginIdAttributeDoesNot)
 TEST (StateAndPresets, PresetKeepsTheCurrentOverSamplingSyncAndInterfaceSize)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("Preset.brvx");
+    const auto file = temporary.get().getChildFile ("Preset.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*distinctStateXml(), file));
 
     PassThroughProcessor processor;
@@ -462,7 +448,7 @@ TEST (StateAndPresets, ParameterWithoutStoredEntryKeepsItsCurrentValue)
 TEST (StateAndPresets, LoadedUserPresetIsTheLastPresetWhateverItStores)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("[Nuke] Saved Elsewhere.brvx");
+    const auto file = temporary.get().getChildFile ("[Nuke] Saved Elsewhere.brvx");
     auto xml = distinctStateXml();
     extrasOf (*xml).setAttribute ("LastPreset", "/some/other/place.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*xml, file));
@@ -521,7 +507,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
 
     for (const auto& c : cases)
     {
-        const auto file = temporary.folder.getChildFile (c.fileName);
+        const auto file = temporary.get().getChildFile (c.fileName);
 
         if (c.content.has_value())
         {
@@ -550,7 +536,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
     PassThroughProcessor processor;
     giveOwnState (processor);
     const auto before = hostStateOf (processor);
-    processor.loadPreset (temporary.folder);
+    processor.loadPreset (temporary.get());
     EXPECT_EQ (hostStateOf (processor), before) << "a folder";
 }
 
@@ -857,30 +843,14 @@ TEST (StateAndPresets, DefaultPresetIsATriangleInNukeModeWhereTheProcessorLooksF
 class StateAndPresetsSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        setenv ("HOME", temporary.folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
     ScopedTemporaryFolder temporary;
-    std::optional<std::string> previousHome;
+    ScopedEnvironmentVariable home { "HOME", temporary.get().getFullPathName() };
 };
 
 TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInstancesCreatedAfterTheSave)
 {
     const auto settings = PlatformFolders::settingsFile();
-    ASSERT_TRUE (settings.isAChildOf (temporary.folder));
+    ASSERT_TRUE (settings.isAChildOf (temporary.get()));
 
     PassThroughProcessor writer;
     PassThroughProcessor earlier;
@@ -891,7 +861,7 @@ TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInst
 
     pumpMessagesUntil ([&] { return settings.existsAsFile(); }, 10000);
     ASSERT_TRUE (settings.existsAsFile());
-    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.folder), ".config/Brenvoltic/TessalyVorblax");
+    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.get()), ".config/Brenvoltic/TessalyVorblax");
 
     PassThroughProcessor later;
     EXPECT_TRUE (later.settingsFile.getBoolValue ("TIPSHIDDEN", false));
