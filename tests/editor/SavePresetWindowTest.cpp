@@ -14,7 +14,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,12 +42,7 @@ namespace
         return paths;
     }
 
-    // Values away from every default, by parameter ID.
-    const std::map<juce::String, float> distinctValues { { "mainOn", 0.0f }, { "mainIn", -6.5f }, { "mix", 72.25f },
-                                                         { "mainOut", 3.0f }, { "modOn", 0.0f }, { "modRate", 8.0f },
-                                                         { "mode", 2.0f }, { "RM", 0.0f }, { "drive", 81.5f },
-                                                         { "freq", 12.75f }, { "mod", 33.0f }, { "tone", 64.0f },
-                                                         { "fbk", -42.5f } };
+    using TestSupport::distinctValues;
 
     void setPath (TessaEffectProcessor& processor, const std::vector<juce::Point<double>>& nodes)
     {

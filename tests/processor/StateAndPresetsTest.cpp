@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,12 +24,7 @@ namespace
     const juce::StringArray allParameterIds { "mainOn", "mainIn", "mix", "mainOut", "modOn", "modRate", "mode",
                                               "RM", "drive", "freq", "mod", "tone", "fbk" };
 
-    // Values away from every default, in the order of allParameterIds.
-    const std::map<juce::String, float> distinctValues { { "mainOn", 0.0f }, { "mainIn", -6.5f }, { "mix", 72.25f },
-                                                         { "mainOut", 3.0f }, { "modOn", 0.0f }, { "modRate", 8.0f },
-                                                         { "mode", 2.0f }, { "RM", 0.0f }, { "drive", 81.5f },
-                                                         { "freq", 12.75f }, { "mod", 33.0f }, { "tone", 64.0f },
-                                                         { "fbk", -42.5f } };
+    using TestSupport::distinctValues;
 
     float valueOf (TessaEffectProcessor& processor, const juce::String& id)
     {
