@@ -3,6 +3,7 @@
 #include "processor/SettingCodes.h"
 #include "support/DirectMouse.h"
 #include "support/ParameterSetting.h"
+#include "support/ProductEditor.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -17,10 +18,7 @@ namespace
     using IntRect = juce::Rectangle<int>;
     using FloatRect = juce::Rectangle<float>;
 
-    std::unique_ptr<TysProcessorEditor> openEditor (TysAudioProcessor& processor)
-    {
-        return std::unique_ptr<TysProcessorEditor> (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
-    }
+    using TestSupport::openEditor;
 
     juce::uint8 textAlpha (const juce::Label& label)
     {

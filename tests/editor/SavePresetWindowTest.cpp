@@ -3,6 +3,7 @@
 #include "processor/ModPathFormat.h"
 #include "support/ParameterSetting.h"
 #include "support/PresetFiles.h"
+#include "support/ProductEditor.h"
 #include "support/RealWindow.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SnapshotReference.h"
@@ -114,7 +115,7 @@ namespace
     protected:
         void openEditor()
         {
-            editor.reset (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+            editor = TestSupport::openEditor (processor);
             ASSERT_NE (editor, nullptr);
         }
 
@@ -637,7 +638,7 @@ TEST_F (SavePresetWindowFocusTest, FocusGoesToTheFieldsAndAwayOnClose)
 {
     IsolatedPresetFolders folders;
     TysAudioProcessor processor;
-    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    const auto editor = TestSupport::openEditor (processor);
     realwindow::DesktopWindow desktop (*editor);
     ASSERT_TRUE (desktop.isOnScreen());
     auto& window = editor->savePresetWindow;
@@ -700,7 +701,7 @@ TEST_F (SavePresetWindowFocusTest, SaveChosenInTheMenuLeavesTheFocusInTheNameFie
     IsolatedPresetFolders folders;
     TysAudioProcessor processor;
     processor.setLastPreset (folders.factory.getChildFile ("Lead.brvx"));
-    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    const auto editor = TestSupport::openEditor (processor);
     realwindow::DesktopWindow desktop (*editor);
     ASSERT_TRUE (desktop.isOnScreen());
     auto& window = editor->savePresetWindow;
