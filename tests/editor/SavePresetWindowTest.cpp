@@ -7,6 +7,7 @@
 #include "support/RealWindow.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SnapshotReference.h"
+#include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,7 @@
 
 namespace
 {
-    void pumpMessages (int milliseconds = 30)
-    {
-        realwindow::pumpMessages (milliseconds);
-    }
+    using widgets::pumpMessages;
 
     juce::Label* textLabelOf (juce::ComboBox& box)
     {
