@@ -198,7 +198,7 @@ void TysProcessorEditor::handOverPlaybackSettings()
         return;
 
     audioProcessor.modDirection.store (mainControls.playbackCombo.getSelectedItemIndex());
-    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? 1 : 0);
+    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? ModRateMode::link : ModRateMode::path);
     audioProcessor.modSettingsPending.store (true);
 }
 
