@@ -1,12 +1,13 @@
 #pragma once
 
+#include "processor/ApproximateEquality.h"
+
 // The drive mode's codes (DriveMode::blaster, crusher, nuke) come from the framework's header of
 // codes, which depends on nothing, so the stages and the editor read the parameter alike.
 #include "processor/SettingCodes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // Small shared pieces of the per-sample chain. Every stage includes this header and JUCE, nothing else.
 
@@ -28,19 +29,6 @@ inline float easeOut (float v) noexcept
 inline double highestCutoffFor (double sampleRate) noexcept
 {
     return 0.48 * sampleRate;
-}
-
-// Float comparison with a relative tolerance of one epsilon of the larger magnitude and an absolute
-// tolerance of the smallest normal; non-finite values compare exactly. JUCE 7.0.5's own version
-// scales by max(a, b) without magnitudes, so negative values one ulp apart would compare unequal.
-inline bool approximatelyEqual (float a, float b) noexcept
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto difference = std::abs (a - b);
-    return difference <= std::numeric_limits<float>::min()
-        || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
 // SmoothedValue::setTargetValue that ignores a target approximately equal to the present one, as the

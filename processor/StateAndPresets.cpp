@@ -136,10 +136,22 @@ void TessaEffectProcessor::setLastPreset (const juce::File& file)
     lastPreset = file;
 }
 
+juce::ValueTree TessaEffectProcessor::getModDataCopy() const
+{
+    const juce::SpinLock::ScopedLockType lock (modDataLock);
+    return modData.createCopy();
+}
+
+void TessaEffectProcessor::replaceModData (const juce::ValueTree& source)
+{
+    const juce::SpinLock::ScopedLockType lock (modDataLock);
+    modData.copyPropertiesFrom (source, nullptr);
+}
+
 std::unique_ptr<juce::XmlElement> TessaEffectProcessor::getStateAsXml()
 {
     auto state = valueTreeState.copyState();
-    state.addChild (modData.createCopy(), 0, nullptr);
+    state.addChild (getModDataCopy(), 0, nullptr);
 
     auto xml = state.createXml();
     auto* extras = xml->createNewChildElement ("Extras");
@@ -194,7 +206,7 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
         tree.removeChild (storedPath, nullptr);
 
         if (const auto path = ModPathFormat::readStoredPath (storedPath); path.isValid())
-            modData.copyPropertiesFrom (path, nullptr);
+            replaceModData (path);
     }
 
     valueTreeState.replaceState (usableParameterState (tree, valueTreeState));
