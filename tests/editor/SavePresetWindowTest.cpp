@@ -234,6 +234,15 @@ TEST_F (SavePresetWindowTest, OpeningTakesNameAndCategoryFromTheLastPreset)
     EXPECT_FALSE (window().warningLabel.isVisible());
 }
 
+TEST_F (SavePresetWindowTest, SaveChosenOverTheAboutScreenShowsTheWindow)
+{
+    openEditor();
+    editor->aboutScreen.setVisible (true);
+    openWindow();
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_FALSE (editor->aboutScreen.isVisible());
+}
+
 TEST_F (SavePresetWindowTest, EmptyNameDoesNothing)
 {
     openEditor();
