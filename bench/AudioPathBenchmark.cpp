@@ -4,8 +4,6 @@
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
     constexpr double hostRate = 48000.0;
@@ -68,17 +66,3 @@ namespace
 
 BENCHMARK_TEMPLATE (processBlockAtCode, PassThroughProcessor)->Apply (allCodes);
 BENCHMARK_TEMPLATE (processBlockAtCode, TysAudioProcessor)->Apply (allCodes);
-
-// The processors build parameter trees and a settings file, which want JUCE's message manager.
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
