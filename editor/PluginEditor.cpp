@@ -178,6 +178,8 @@ void TysProcessorEditor::timerCallback()
 
     if (audioProcessor.loadedPresetChanged.exchange (false))
         presetControls.setLoadedPreset (audioProcessor.getLastPreset(), audioProcessor.factoryContent.load());
+
+    reclaimNameFieldFocus();
 }
 
 void TysProcessorEditor::updatePadShape()
@@ -196,7 +198,7 @@ void TysProcessorEditor::handOverPlaybackSettings()
         return;
 
     audioProcessor.modDirection.store (mainControls.playbackCombo.getSelectedItemIndex());
-    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? 1 : 0);
+    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? ModRateMode::link : ModRateMode::path);
     audioProcessor.modSettingsPending.store (true);
 }
 
@@ -292,12 +294,20 @@ void TysProcessorEditor::openSavePresetWindow()
 
     // Opened from the preset menu, the window gets the keyboard focus back from the window system
     // only after this, and JUCE then hands it to the component that had it before the menu (the
-    // strip's button, or the top-level window): take it back for the name field once that is done.
-    juce::Timer::callAfterDelay (100, [safeWindow = juce::Component::SafePointer<SavePresetWindow> (&window)]
-    {
-        if (safeWindow != nullptr && safeWindow->isShowing() && ! safeWindow->hasKeyboardFocus (true))
-            safeWindow->nameEditor.grabKeyboardFocus();
-    });
+    // strip's button, or the top-level window): the poll takes it back for the name field once that
+    // is done. The poll, not a delayed call, so that nothing outlives the editor.
+    nameFocusDueAt = juce::Time::getMillisecondCounter() + 100;
+}
+
+void TysProcessorEditor::reclaimNameFieldFocus()
+{
+    if (nameFocusDueAt == 0 || juce::Time::getMillisecondCounter() < nameFocusDueAt)
+        return;
+
+    nameFocusDueAt = 0;
+
+    if (savePresetWindow.isShowing() && ! savePresetWindow.hasKeyboardFocus (true))
+        savePresetWindow.nameEditor.grabKeyboardFocus();
 }
 
 void TysProcessorEditor::writeSavedPreset()

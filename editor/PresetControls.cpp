@@ -2,6 +2,7 @@
 
 #include "FolderOpener.h"
 #include "processor/PluginProcessorBase.h"
+#include "processor/PresetFile.h"
 
 #include <BinaryData.h>
 
@@ -9,7 +10,6 @@
 
 namespace
 {
-    const juce::String presetExtension { ".brvx" };
     const juce::String topCategory { "top" };
 
     // The four parallel lists of one side of the strip.
@@ -30,7 +30,7 @@ namespace
 
         for (const auto& file : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*",
                                                        juce::File::FollowSymlinks::yes))
-            if (file.getFileName().endsWithIgnoreCase (presetExtension))
+            if (file.getFileName().endsWithIgnoreCase (PresetFile::extension))
                 presets.add (file);
 
         // Plain character order, so every capital sorts before every small letter.
@@ -48,7 +48,7 @@ namespace
         {
             const auto fileName = preset.getFileName();
             lists.files.add (preset);
-            lists.names.add (fileName.substring (0, fileName.indexOfIgnoreCase (presetExtension)));
+            lists.names.add (fileName.substring (0, fileName.indexOfIgnoreCase (PresetFile::extension)));
         }
     }
 

@@ -1,8 +1,7 @@
 #include "SavePresetWindow.h"
 
 #include "processor/PlatformFolders.h"
-
-#include <cstdlib>
+#include "processor/PresetFile.h"
 
 const juce::String SavePresetWindow::overwriteWarning { "Warning! Preset already exists. Overwrite? \n [click save again to confirm]" };
 const juce::String SavePresetWindow::unusableNameWarning { "Warning! This name cannot be used. \n [no / or \\, no leading dot, not too long]" };
@@ -11,7 +10,6 @@ const juce::String SavePresetWindow::saveFailedWarning { "Warning! The preset co
 
 namespace
 {
-    const juce::String presetExtension { ".brvx" };
     constexpr int maxCategories = 250;
     constexpr int nameLength = 96;
 
@@ -160,7 +158,7 @@ juce::File SavePresetWindow::targetFor (const juce::String& name, const juce::St
     if (folder == juce::File() || ! liesInside (folder, presetFolder))
         return {};
 
-    return childNamed (folder, name + presetExtension);
+    return childNamed (folder, name + PresetFile::extension);
 }
 
 void SavePresetWindow::savePreset()

@@ -1,5 +1,6 @@
 #include "effect/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "support/ProductEditor.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
 
@@ -11,10 +12,7 @@
 
 namespace
 {
-    std::unique_ptr<TysProcessorEditor> openEditor (TysAudioProcessor& processor)
-    {
-        return std::unique_ptr<TysProcessorEditor> (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
-    }
+    using TestSupport::openEditor;
 
     struct Rows
     {

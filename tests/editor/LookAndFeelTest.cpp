@@ -2,50 +2,17 @@
 #include "editor/TessaLookAndFeel.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
+#include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace
 {
     const juce::Colour accent { 0xFFEC6A58 };
 
-    juce::Image drawInto (int width, int height, const std::function<void (juce::Graphics&)>& draw)
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        draw (g);
-        return image;
-    }
-
-    int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& matches,
-                     juce::Rectangle<int> area = { 0, 0, 1 << 20, 1 << 20 })
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        const auto region = area.getIntersection (image.getBounds());
-        auto count = 0;
-
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-            for (int x = region.getX(); x < region.getRight(); ++x)
-                if (matches (pixels.getPixelColour (x, y)))
-                    ++count;
-
-        return count;
-    }
-
-    int maxAlpha (const juce::Image& image, juce::Rectangle<int> area = { 0, 0, 1 << 20, 1 << 20 })
-    {
-        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-        const auto region = area.getIntersection (image.getBounds());
-        auto alpha = 0;
-
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-            for (int x = region.getX(); x < region.getRight(); ++x)
-                alpha = juce::jmax (alpha, (int) pixels.getPixelColour (x, y).getAlpha());
-
-        return alpha;
-    }
+    using widgets::countPixels;
+    using widgets::drawInto;
+    using widgets::maxAlpha;
 
     bool isAccent (juce::Colour c)
     {

@@ -1,8 +1,10 @@
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
 #include "processor/SettingCodes.h"
+#include "support/BlockRendering.h"
 #include "support/DirectMouse.h"
 #include "support/ParameterSetting.h"
+#include "support/ProductEditor.h"
 #include "support/SnapshotReference.h"
 #include "support/WidgetTesting.h"
 
@@ -17,10 +19,7 @@ namespace
     using IntRect = juce::Rectangle<int>;
     using FloatRect = juce::Rectangle<float>;
 
-    std::unique_ptr<TysProcessorEditor> openEditor (TysAudioProcessor& processor)
-    {
-        return std::unique_ptr<TysProcessorEditor> (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
-    }
+    using TestSupport::openEditor;
 
     juce::uint8 textAlpha (const juce::Label& label)
     {
@@ -42,23 +41,20 @@ namespace
     // last block out.
     juce::AudioBuffer<float> runAudio (TysAudioProcessor& processor, bool bypassed = false)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        int sample = 0;
+        constexpr int blockSize = 512;
+        juce::AudioBuffer<float> tone (2, 20 * blockSize);
 
-        for (int block = 0; block < 20; ++block)
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i, ++sample)
-                for (int channel = 0; channel < 2; ++channel)
-                    buffer.setSample (channel, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) sample / 48000.0f));
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                tone.setSample (channel, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 48000.0f));
 
-            if (bypassed)
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-        }
+        const auto output = TestSupport::renderInBlocks (processor, tone, blockSize, [bypassed] (int) { return bypassed; });
+        juce::AudioBuffer<float> lastBlock (2, blockSize);
 
-        return buffer;
+        for (int channel = 0; channel < 2; ++channel)
+            lastBlock.copyFrom (channel, 0, output, channel, output.getNumSamples() - blockSize, blockSize);
+
+        return lastBlock;
     }
 
     struct LayoutCase

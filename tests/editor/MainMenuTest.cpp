@@ -509,21 +509,8 @@ namespace
             const auto rowHeight = (popup.getHeight() - 2 * border) / numItems;
             const auto screenPoint = popup.getScreenPosition() + juce::Point<int> { popup.getWidth() / 2, border + rowHeight * index + rowHeight / 2 };
 
-            auto send = [&popup, screenPoint] (juce::ModifierKeys modifiers)
-            {
-                auto* peer = popup.getPeer();
-                ASSERT_NE (peer, nullptr);
-                juce::ModifierKeys::currentModifiers = modifiers;
-                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPoint.toFloat()),
-                                        modifiers, juce::MouseInputSource::defaultPressure,
-                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            };
-
-            juce::Desktop::setMousePosition (screenPoint);
-            send (juce::ModifierKeys());
-            realwindow::pumpMessages (150);
-            send (juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier));
-            send (juce::ModifierKeys());
+            ASSERT_NE (popup.getPeer(), nullptr);
+            realwindow::clickOnScreen (popup, screenPoint);
         }
 
         CountingProcessor processor;

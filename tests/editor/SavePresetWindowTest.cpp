@@ -3,9 +3,11 @@
 #include "processor/ModPathFormat.h"
 #include "support/ParameterSetting.h"
 #include "support/PresetFiles.h"
+#include "support/ProductEditor.h"
 #include "support/RealWindow.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SnapshotReference.h"
+#include "support/WidgetTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +16,12 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
 namespace
 {
-    void pumpMessages (int milliseconds = 30)
-    {
-        realwindow::pumpMessages (milliseconds);
-    }
+    using widgets::pumpMessages;
 
     juce::Label* textLabelOf (juce::ComboBox& box)
     {
@@ -43,12 +41,7 @@ namespace
         return paths;
     }
 
-    // Values away from every default, by parameter ID.
-    const std::map<juce::String, float> distinctValues { { "mainOn", 0.0f }, { "mainIn", -6.5f }, { "mix", 72.25f },
-                                                         { "mainOut", 3.0f }, { "modOn", 0.0f }, { "modRate", 8.0f },
-                                                         { "mode", 2.0f }, { "RM", 0.0f }, { "drive", 81.5f },
-                                                         { "freq", 12.75f }, { "mod", 33.0f }, { "tone", 64.0f },
-                                                         { "fbk", -42.5f } };
+    using TestSupport::distinctValues;
 
     void setPath (TessaEffectProcessor& processor, const std::vector<juce::Point<double>>& nodes)
     {
@@ -120,7 +113,7 @@ namespace
     protected:
         void openEditor()
         {
-            editor.reset (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+            editor = TestSupport::openEditor (processor);
             ASSERT_NE (editor, nullptr);
         }
 
@@ -652,7 +645,7 @@ TEST_F (SavePresetWindowFocusTest, FocusGoesToTheFieldsAndAwayOnClose)
 {
     IsolatedPresetFolders folders;
     TysAudioProcessor processor;
-    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    const auto editor = TestSupport::openEditor (processor);
     realwindow::DesktopWindow desktop (*editor);
     ASSERT_TRUE (desktop.isOnScreen());
     auto& window = editor->savePresetWindow;
@@ -705,22 +698,8 @@ namespace
 
     void clickThroughPeer (juce::Component& target)
     {
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto position = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
-        const auto send = [&] (juce::ModifierKeys modifiers)
-        {
-            juce::ModifierKeys::currentModifiers = modifiers;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            pumpMessages (60);
-        };
-
-        juce::Desktop::setMousePosition (target.localPointToGlobal (target.getLocalBounds().getCentre()));
-        send ({});
-        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        send ({});
+        ASSERT_NE (target.getPeer(), nullptr);
+        realwindow::clickOnScreen (target, target.localPointToGlobal (target.getLocalBounds().getCentre()), 60);
     }
 }
 
@@ -729,7 +708,7 @@ TEST_F (SavePresetWindowFocusTest, SaveChosenInTheMenuLeavesTheFocusInTheNameFie
     IsolatedPresetFolders folders;
     TysAudioProcessor processor;
     processor.setLastPreset (folders.factory.getChildFile ("Lead.brvx"));
-    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    const auto editor = TestSupport::openEditor (processor);
     realwindow::DesktopWindow desktop (*editor);
     ASSERT_TRUE (desktop.isOnScreen());
     auto& window = editor->savePresetWindow;

@@ -20,15 +20,6 @@ namespace
         juce::Font getTextButtonFont (juce::TextButton&, int) override { return juce::Font (60.0f); }
     };
 
-    int largestAlpha (const juce::Image& image)
-    {
-        int largest = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                largest = juce::jmax (largest, (int) image.getPixelAt (x, y).getAlpha());
-        return largest;
-    }
-
     juce::Path square()
     {
         juce::Path path;
@@ -60,7 +51,7 @@ TEST (PureTextButton, TextAlphaFollowsToggleAndHoverButNotPress)
     {
         button.setToggleState (c.on, juce::dontSendNotification);
         const auto image = widgets::paintOnly (button, [&] (juce::Graphics& g) { button.paintButton (g, c.highlighted, c.down); });
-        EXPECT_NEAR (largestAlpha (image), c.alpha * 255.0f, 2.0f) << c.on << c.highlighted << c.down;
+        EXPECT_NEAR (widgets::maxAlpha (image), c.alpha * 255.0f, 2.0f) << c.on << c.highlighted << c.down;
     }
 
     button.setLookAndFeel (nullptr);

@@ -1,5 +1,6 @@
 #include "support/HostStates.h"
 #include "support/PassThroughProcessor.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,6 @@
 namespace
 {
     constexpr int watchdogMs = 30000;
-
-    class ScopedTemporaryFolder
-    {
-    public:
-        ScopedTemporaryFolder()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tv-preset-file-test", "");
-            folder.createDirectory();
-        }
-
-        ~ScopedTemporaryFolder() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     bool makePipe (const juce::File& file)
     {
@@ -56,10 +43,10 @@ namespace
 TEST (PresetFile, PipesAndDevicesAreNotReadAndChangeNothing)
 {
     ScopedTemporaryFolder temporary;
-    const auto pipe = temporary.folder.getChildFile ("Pipe.brvx");
+    const auto pipe = temporary.get().getChildFile ("Pipe.brvx");
     ASSERT_TRUE (makePipe (pipe));
 
-    const auto linkToPipe = temporary.folder.getChildFile ("Link.brvx");
+    const auto linkToPipe = temporary.get().getChildFile ("Link.brvx");
     ASSERT_TRUE (pipe.createSymbolicLink (linkToPipe, true));
 
     for (const auto& file : { pipe, linkToPipe, juce::File ("/dev/zero"), juce::File ("/dev/null") })
@@ -99,26 +86,19 @@ TEST (PresetFile, PipeAtTheDefaultPresetPathDoesNotHoldUpConstruction)
     }
 
     ScopedTemporaryFolder factory;
-    const auto pipe = factory.folder.getChildFile (Parameters::defaultPreset.getRelativePathFrom (PlatformFolders::factoryPresetFolder()));
+    const auto pipe = factory.get().getChildFile (Parameters::defaultPreset.getRelativePathFrom (PlatformFolders::factoryPresetFolder()));
     ASSERT_TRUE (makePipe (pipe));
 
-    const auto* previousFolder = std::getenv (PlatformFolders::factoryPresetVariable);
-    const std::string previous = previousFolder != nullptr ? previousFolder : "";
-
-    setenv (PlatformFolders::factoryPresetVariable, factory.folder.getFullPathName().toRawUTF8(), 1);
-    setenv (childVariable, "1", 1);
-
     juce::ChildProcess child;
-    const auto started = child.start (juce::StringArray {
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-        "--gtest_filter=PresetFile.PipeAtTheDefaultPresetPathDoesNotHoldUpConstruction" });
+    auto started = false;
 
-    unsetenv (childVariable);
-
-    if (previousFolder != nullptr)
-        setenv (PlatformFolders::factoryPresetVariable, previous.c_str(), 1);
-    else
-        unsetenv (PlatformFolders::factoryPresetVariable);
+    {
+        const ScopedEnvironmentVariable factoryFolder (PlatformFolders::factoryPresetVariable, factory.get().getFullPathName());
+        const ScopedEnvironmentVariable inChild (childVariable, "1");
+        started = child.start (juce::StringArray {
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_filter=PresetFile.PipeAtTheDefaultPresetPathDoesNotHoldUpConstruction" });
+    }
 
     ASSERT_TRUE (started);
 

@@ -2,15 +2,14 @@
 #include "support/HostStates.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StateRoundTrip.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -27,12 +26,7 @@ namespace
     const juce::StringArray allParameterIds { "mainOn", "mainIn", "mix", "mainOut", "modOn", "modRate", "mode",
                                               "RM", "drive", "freq", "mod", "tone", "fbk" };
 
-    // Values away from every default, in the order of allParameterIds.
-    const std::map<juce::String, float> distinctValues { { "mainOn", 0.0f }, { "mainIn", -6.5f }, { "mix", 72.25f },
-                                                         { "mainOut", 3.0f }, { "modOn", 0.0f }, { "modRate", 8.0f },
-                                                         { "mode", 2.0f }, { "RM", 0.0f }, { "drive", 81.5f },
-                                                         { "freq", 12.75f }, { "mod", 33.0f }, { "tone", 64.0f },
-                                                         { "fbk", -42.5f } };
+    using TestSupport::distinctValues;
 
     float valueOf (TessaEffectProcessor& processor, const juce::String& id)
     {
@@ -136,20 +130,6 @@ namespace
     {
         return *xml.getChildByName ("Extras");
     }
-
-    class ScopedTemporaryFolder
-    {
-    public:
-        ScopedTemporaryFolder()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tv-state-test", "");
-            folder.createDirectory();
-        }
-
-        ~ScopedTemporaryFolder() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     void pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     {
@@ -292,7 +272,7 @@ TEST (StateAndPresets, PresetFileIsTheStateWithHeaderWrappingAtSixtyAndCrLf)
     processor.modRateMode = ModRateMode::path;
     processor.factoryContent = true;
 
-    const auto file = temporary.folder.getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
+    const auto file = temporary.get().getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*processor.getStateAsXml(), file));
 
     juce::String expected;
@@ -351,7 +331,7 @@ TEST (StateAndPresets, ExtrasTagIgnoresCaseButPluginIdAttributeDoesNot)
 TEST (StateAndPresets, PresetKeepsTheCurrentOverSamplingSyncAndInterfaceSize)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("Preset.brvx");
+    const auto file = temporary.get().getChildFile ("Preset.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*distinctStateXml(), file));
 
     PassThroughProcessor processor;
@@ -449,7 +429,7 @@ TEST (StateAndPresets, ParameterWithoutStoredEntryKeepsItsCurrentValue)
 TEST (StateAndPresets, LoadedUserPresetIsTheLastPresetWhateverItStores)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("[Nuke] Saved Elsewhere.brvx");
+    const auto file = temporary.get().getChildFile ("[Nuke] Saved Elsewhere.brvx");
     auto xml = distinctStateXml();
     extrasOf (*xml).setAttribute ("LastPreset", "/some/other/place.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*xml, file));
@@ -508,7 +488,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
 
     for (const auto& c : cases)
     {
-        const auto file = temporary.folder.getChildFile (c.fileName);
+        const auto file = temporary.get().getChildFile (c.fileName);
 
         if (c.content.has_value())
         {
@@ -537,7 +517,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
     PassThroughProcessor processor;
     giveOwnState (processor);
     const auto before = hostStateOf (processor);
-    processor.loadPreset (temporary.folder);
+    processor.loadPreset (temporary.get());
     EXPECT_EQ (hostStateOf (processor), before) << "a folder";
 }
 
@@ -964,30 +944,14 @@ TEST (StateAndPresets, DefaultPresetIsATriangleInNukeModeWhereTheProcessorLooksF
 class StateAndPresetsSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        setenv ("HOME", temporary.folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
     ScopedTemporaryFolder temporary;
-    std::optional<std::string> previousHome;
+    ScopedEnvironmentVariable home { "HOME", temporary.get().getFullPathName() };
 };
 
 TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInstancesCreatedAfterTheSave)
 {
     const auto settings = PlatformFolders::settingsFile();
-    ASSERT_TRUE (settings.isAChildOf (temporary.folder));
+    ASSERT_TRUE (settings.isAChildOf (temporary.get()));
 
     PassThroughProcessor writer;
     PassThroughProcessor earlier;
@@ -998,7 +962,7 @@ TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInst
 
     pumpMessagesUntil ([&] { return settings.existsAsFile(); }, 10000);
     ASSERT_TRUE (settings.existsAsFile());
-    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.folder), ".config/Brenvoltic/TessalyVorblax");
+    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.get()), ".config/Brenvoltic/TessalyVorblax");
 
     PassThroughProcessor later;
     EXPECT_TRUE (later.settingsFile.getBoolValue ("TIPSHIDDEN", false));

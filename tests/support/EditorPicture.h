@@ -1,11 +1,9 @@
 #pragma once
 
-#include "editor/PluginEditor.h"
-#include "effect/PluginProcessor.h"
 #include "support/BlockRendering.h"
+#include "support/ProductEditor.h"
 
 #include <cmath>
-#include <memory>
 
 // The editor as the user guide shows it: the default factory preset, a second of a plucked tone
 // through the chain, then a few ticks of the editor's poll, so that the path, the modulated point
@@ -40,15 +38,14 @@ namespace editorpicture
         processor.loadPreset (defaultPreset());
         processor.prepareToPlay (48000.0, 512);
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
-        auto& window = dynamic_cast<TysProcessorEditor&> (*editor);
+        const auto editor = TestSupport::openEditor (processor);
 
         // 20 ms of audio between two ticks of the poll, as while the host plays.
         constexpr int samplesPerTick = 960;
         for (int tick = 0; tick < 50; ++tick)
         {
             TestSupport::renderInBlocks (processor, pluckedTone (tick * samplesPerTick, samplesPerTick, 48000.0), 512);
-            window.timerCallback();
+            editor->timerCallback();
         }
 
         return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f).convertedToFormat (juce::Image::ARGB);

@@ -58,6 +58,33 @@ namespace realwindow
         juce::ignoreUnused (installed);
     }
 
+    // Sends the mouse's state at a screen position into the peer of `window`, as X would: JUCE
+    // reads the buttons from currentModifiers, so they are set first.
+    inline void sendMouseToPeer (juce::Component& window, juce::Point<int> screenPosition, juce::ModifierKeys modifiers)
+    {
+        auto* peer = window.getPeer();
+
+        if (peer == nullptr)
+            return;
+
+        juce::ModifierKeys::currentModifiers = modifiers;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, peer->globalToLocal (screenPosition.toFloat()),
+                                modifiers, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+    // A click at a screen position of a window that JUCE opened itself (a popup menu): the pointer
+    // arrives and rests, then presses and releases. Nothing is pumped after the release, so a test
+    // can see that an action waits for the message loop.
+    inline void clickOnScreen (juce::Component& window, juce::Point<int> screenPosition, int restMilliseconds = 150)
+    {
+        juce::Desktop::setMousePosition (screenPosition);
+        sendMouseToPeer (window, screenPosition, {});
+        pumpMessages (restMilliseconds);
+        sendMouseToPeer (window, screenPosition, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        sendMouseToPeer (window, screenPosition, {});
+    }
+
     class DesktopWindow
     {
     public:
@@ -170,15 +197,7 @@ namespace realwindow
     private:
         void sendToPeer (juce::Point<int> screenPosition, juce::ModifierKeys modifiers)
         {
-            auto* windowPeer = content.getPeer();
-
-            if (windowPeer == nullptr)
-                return;
-
-            windowPeer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                                          windowPeer->globalToLocal (screenPosition.toFloat()), modifiers,
-                                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                          juce::Time::currentTimeMillis());
+            sendMouseToPeer (content, screenPosition, modifiers);
         }
 
         juce::Component& content;

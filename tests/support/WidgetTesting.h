@@ -93,13 +93,19 @@ namespace widgets
             && close (a.getBlue(), b.getBlue());
     }
 
+    // A transparent image of the given size with the drawing in it.
+    inline juce::Image drawInto (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        draw (g);
+        return image;
+    }
+
     // Paints a component's own drawing (not its children) into a transparent image of its size.
     inline juce::Image paintOnly (juce::Component& component, const std::function<void (juce::Graphics&)>& paint)
     {
-        juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
-        juce::Graphics g (image);
-        paint (g);
-        return image;
+        return drawInto (juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), paint);
     }
 
     inline bool sameImages (const juce::Image& a, const juce::Image& b)
@@ -113,13 +119,33 @@ namespace widgets
         return true;
     }
 
-    inline bool anyPixel (const juce::Image& image, juce::Rectangle<int> area, const std::function<bool (juce::Colour)>& test)
+    // How many pixels of the area (the whole image by default) match.
+    inline int countPixels (const juce::Image& image, const std::function<bool (juce::Colour)>& matches,
+                            juce::Rectangle<int> area = { 0, 0, 1 << 20, 1 << 20 })
     {
-        area = area.getIntersection (image.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (test (image.getPixelAt (x, y)))
-                    return true;
-        return false;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const auto region = area.getIntersection (image.getBounds());
+        auto count = 0;
+
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+                if (matches (pixels.getPixelColour (x, y)))
+                    ++count;
+
+        return count;
+    }
+
+    // The largest alpha in the area (the whole image by default).
+    inline int maxAlpha (const juce::Image& image, juce::Rectangle<int> area = { 0, 0, 1 << 20, 1 << 20 })
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const auto region = area.getIntersection (image.getBounds());
+        auto alpha = 0;
+
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+                alpha = juce::jmax (alpha, (int) pixels.getPixelColour (x, y).getAlpha());
+
+        return alpha;
     }
 }
