@@ -76,6 +76,13 @@ void FineTuneSlider::mouseDoubleClick (const juce::MouseEvent& e)
     updateValueLabel();
 }
 
+// The wheel moves the value under a hovering mouse, where the caption shows it.
+void FineTuneSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Slider::mouseWheelMove (e, wheel);
+    updateValueLabel();
+}
+
 void FineTuneSlider::attachLabel (juce::Component* caption)
 {
     if (caption == nullptr)

@@ -286,6 +286,9 @@ void TysProcessorEditor::openSavePresetWindow()
             window.categoryBox.setSelectedId (index + 1, juce::dontSendNotification);
     }
 
+    // The about overlay lies above the save window: left up, it would hide the window that
+    // takes the typing.
+    aboutScreen.setVisible (false);
     window.setVisible (true);
     window.nameEditor.grabKeyboardFocus();
 

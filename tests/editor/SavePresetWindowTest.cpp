@@ -227,6 +227,15 @@ TEST_F (SavePresetWindowTest, OpeningTakesNameAndCategoryFromTheLastPreset)
     EXPECT_FALSE (window().warningLabel.isVisible());
 }
 
+TEST_F (SavePresetWindowTest, SaveChosenOverTheAboutScreenShowsTheWindow)
+{
+    openEditor();
+    editor->aboutScreen.setVisible (true);
+    openWindow();
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_FALSE (editor->aboutScreen.isVisible());
+}
+
 TEST_F (SavePresetWindowTest, EmptyNameDoesNothing)
 {
     openEditor();
@@ -718,4 +727,35 @@ TEST_F (SavePresetWindowFocusTest, SaveChosenInTheMenuLeavesTheFocusInTheNameFie
     EXPECT_EQ (window.nameEditor.getText(), "Lead");
     EXPECT_TRUE (window.nameEditor.hasKeyboardFocus (false));
     EXPECT_EQ (openPopupMenuWindow(), nullptr);
+}
+
+TEST_F (SavePresetWindowFocusTest, AddNewChosenInTheBoxMenuKeepsItsEditorOpen)
+{
+    IsolatedPresetFolders folders;
+    folders.userFolder().getChildFile ("Mine").createDirectory();
+    TysAudioProcessor processor;
+    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    realwindow::DesktopWindow desktop (*editor);
+    ASSERT_TRUE (desktop.isOnScreen());
+    auto& box = editor->savePresetWindow.categoryBox;
+
+    editor->presetControls.onSaveRequested();
+    pumpMessages (200);
+
+    // The arrow, right of the box's editable text, opens the list.
+    desktop.moveMouseTo (box, { box.getWidth() - 10, box.getHeight() / 2 });
+    desktop.pressMouse();
+    desktop.releaseMouse();
+    pumpMessages (300);
+    auto* menu = openPopupMenuWindow();
+    ASSERT_NE (menu, nullptr);
+    ASSERT_GT (menu->getNumChildComponents(), 1);
+    clickThroughPeer (*menu->getChildComponent (menu->getNumChildComponents() - 1)); // "Add New..."
+    pumpMessages (300);
+
+    EXPECT_EQ (openPopupMenuWindow(), nullptr);
+    auto* label = textLabelOf (box);
+    ASSERT_NE (label, nullptr);
+    EXPECT_TRUE (label->isBeingEdited());
+    EXPECT_TRUE (box.hasKeyboardFocus (true));
 }

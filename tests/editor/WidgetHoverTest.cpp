@@ -67,6 +67,15 @@ TEST_F (WidgetHover, KnobCaptionShowsThePercentageWhileHoveredOrDragged)
     EXPECT_NEAR (widgets::plainValue (processor.valueTreeState, "tone"), 72.5f, 0.01f);
     EXPECT_EQ (panel.knobLabels[1].getText(), "72.5%");
 
+    // The wheel moves it under the hovering mouse, and the caption follows.
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    const auto centre = tone.getLocalBounds().getCentre().toFloat();
+    tone.mouseWheelMove (widgets::mouseEvent (tone, centre, centre, {}), wheel);
+    const auto wheeled = widgets::plainValue (processor.valueTreeState, "tone");
+    EXPECT_GT (wheeled, 72.5f);
+    EXPECT_EQ (panel.knobLabels[1].getText(), juce::String (tone.getValue(), 1) + "%");
+
     window.moveMouseTo (panel.ringModButton);
     EXPECT_EQ (panel.knobLabels[1].getText(), "TONE");
 }
