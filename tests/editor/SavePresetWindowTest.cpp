@@ -734,7 +734,7 @@ TEST_F (SavePresetWindowFocusTest, AddNewChosenInTheBoxMenuKeepsItsEditorOpen)
     IsolatedPresetFolders folders;
     folders.userFolder().getChildFile ("Mine").createDirectory();
     TysAudioProcessor processor;
-    std::unique_ptr<TysProcessorEditor> editor (dynamic_cast<TysProcessorEditor*> (processor.createEditor()));
+    const auto editor = TestSupport::openEditor (processor);
     realwindow::DesktopWindow desktop (*editor);
     ASSERT_TRUE (desktop.isOnScreen());
     auto& box = editor->savePresetWindow.categoryBox;
