@@ -5,8 +5,6 @@
 #include "support/PassThroughProcessor.h"
 #include "support/ReferenceChain.h"
 
-#include <juce_events/juce_events.h>
-
 namespace
 {
     constexpr double hostRate = 48000.0;
@@ -71,17 +69,3 @@ namespace
 BENCHMARK_TEMPLATE (processBlockAtCode, PassThroughProcessor)->Apply (allCodes);
 BENCHMARK_TEMPLATE (processBlockAtCode, TysAudioProcessor)->Apply (allCodes);
 BENCHMARK_TEMPLATE (processBlockAtCode, reference::TysAudioProcessor)->Apply (allCodes);
-
-// The processors build parameter trees and a settings file, which want JUCE's message manager.
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

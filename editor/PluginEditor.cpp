@@ -10,6 +10,10 @@
 namespace
 {
     const juce::Colour accent { 0xFFEC6A58 };
+
+    // The logo drawing's own proportions (98 x 26 units). Fitting from the button's current,
+    // rounded size would let the ratio drift with every resize.
+    constexpr double logoAspectRatio = 98.0 / 26.0;
 }
 
 TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
@@ -20,7 +24,8 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
       commonControls (processorToEdit),
       mainMenu (processorToEdit),
       presetControls (processorToEdit, product::productName),
-      savePresetWindow (product::productName)
+      savePresetWindow (product::productName),
+      tooltipWindow (*this)
 {
     background.setImage (juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize),
                          juce::RectanglePlacement::stretchToFit);
@@ -83,7 +88,7 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
     // restored one aside for the initial size.
     const auto initialScale = audioProcessor.interfaceSize;
     scale = initialScale;
-    getConstrainer()->setFixedAspectRatio (designWidthF / designHeightF);
+    getConstrainer()->setFixedAspectRatio ((double) designWidthF / (double) designHeightF);
     setResizeLimits (designWidth / 2, designHeight / 2, designWidth * 2, designHeight * 2);
     setSize (juce::roundToInt (designWidthF * initialScale), juce::roundToInt (designHeightF * initialScale));
 
@@ -99,6 +104,11 @@ TysProcessorEditor::TysProcessorEditor (TysAudioProcessor& processorToEdit)
 TysProcessorEditor::~TysProcessorEditor()
 {
     stopTimer();
+
+    // Edits of the last tick would otherwise close with the window.
+    handOverPlaybackSettings();
+    handOverModulationPath();
+
     commonControls.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -116,6 +126,8 @@ void TysProcessorEditor::resized()
 
     lnfHelper->lookAndFeel.scale = s;
     commonControlLookAndFeel.scale = s;
+    // The shared look and feel draws this editor's components at this editor's scale.
+    getProperties().set (TessaLookAndFeel::scaleProperty, s);
 
     const auto width = getWidth();
     background.setBounds (0, 0, width, getHeight());
@@ -142,8 +154,13 @@ void TysProcessorEditor::resized()
     presetControls.setBounds (scaled (190.0f), scaled (15.0f), scaled (250.0f), scaled (40.0f));
 
     const juce::Rectangle<int> logoBox { scaled (66.0f), scaled (20.0f), scaled (110.0f), scaled (31.0f) };
-    if (! logo.getBounds().isEmpty() && ! logoBox.isEmpty())
-        logo.setBoundsToFit (logoBox, juce::Justification::centred, false);
+    if (! logoBox.isEmpty())
+    {
+        const auto fitted = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                                .appliedTo (juce::Rectangle<double> (logoAspectRatio, 1.0), logoBox.toDouble());
+        logo.setBounds (juce::roundToInt (fitted.getX()), juce::roundToInt (fitted.getY()),
+                        juce::roundToInt (fitted.getWidth()), juce::roundToInt (fitted.getHeight()));
+    }
 }
 
 void TysProcessorEditor::timerCallback()
@@ -161,6 +178,8 @@ void TysProcessorEditor::timerCallback()
 
     if (audioProcessor.loadedPresetChanged.exchange (false))
         presetControls.setLoadedPreset (audioProcessor.getLastPreset(), audioProcessor.factoryContent.load());
+
+    reclaimNameFieldFocus();
 }
 
 void TysProcessorEditor::updatePadShape()
@@ -179,18 +198,21 @@ void TysProcessorEditor::handOverPlaybackSettings()
         return;
 
     audioProcessor.modDirection.store (mainControls.playbackCombo.getSelectedItemIndex());
-    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? 1 : 0);
+    audioProcessor.modRateMode.store (mainControls.modeCombo.getSelectedItemIndex() != 0 ? ModRateMode::link : ModRateMode::path);
     audioProcessor.modSettingsPending.store (true);
 }
 
 void TysProcessorEditor::handOverModulationPath()
 {
+    // Not held back while a hand-over is pending: generateModPath replaces a path the audio thread
+    // has not taken, and the audio thread takes none while the host bypasses or stops it, so a
+    // waiting edit would be missing from a saved state and lost with the window.
     auto& pathEditor = mainControls.pathEditor;
-    if (! pathEditor.pathDirty || audioProcessor.modPathPending.load())
+    if (! pathEditor.pathDirty)
         return;
 
     pathEditor.pathDirty = false;
-    audioProcessor.modData.copyPropertiesFrom (pathEditor.pathTree, nullptr);
+    audioProcessor.replaceModData (pathEditor.pathTree);
     audioProcessor.generateModPath (pathEditor.closedLoop);
 }
 
@@ -250,9 +272,76 @@ void TysProcessorEditor::toggleTooltips()
 
 void TysProcessorEditor::openSavePresetWindow()
 {
-    savePresetWindow.setVisible (true);
+    const auto lastPreset = audioProcessor.getLastPreset();
+    const auto isFactory = audioProcessor.factoryContent.load();
+    auto& window = savePresetWindow;
+
+    window.warningLabel.setVisible (false);
+    window.nameEditor.setText (lastPreset.getFileNameWithoutExtension(), true);
+
+    if (! isFactory)
+    {
+        const auto category = lastPreset.getParentDirectory().getFileName();
+        if (const auto index = window.categories.indexOf (category); index >= 0)
+            window.categoryBox.setSelectedId (index + 1, juce::dontSendNotification);
+    }
+
+    // The about overlay lies above the save window: left up, it would hide the window that
+    // takes the typing.
+    aboutScreen.setVisible (false);
+    window.setVisible (true);
+    window.nameEditor.grabKeyboardFocus();
+
+    // Opened from the preset menu, the window gets the keyboard focus back from the window system
+    // only after this, and JUCE then hands it to the component that had it before the menu (the
+    // strip's button, or the top-level window): the poll takes it back for the name field once that
+    // is done. The poll, not a delayed call, so that nothing outlives the editor.
+    nameFocusDueAt = juce::Time::getMillisecondCounter() + 100;
+}
+
+void TysProcessorEditor::reclaimNameFieldFocus()
+{
+    if (nameFocusDueAt == 0 || juce::Time::getMillisecondCounter() < nameFocusDueAt)
+        return;
+
+    nameFocusDueAt = 0;
+
+    if (savePresetWindow.isShowing() && ! savePresetWindow.hasKeyboardFocus (true))
+        savePresetWindow.nameEditor.grabKeyboardFocus();
 }
 
 void TysProcessorEditor::writeSavedPreset()
 {
+    auto& window = savePresetWindow;
+    const auto target = window.presetFile;
+
+    // The file names itself and says it is no factory preset; the processor takes both only once
+    // the file is written.
+    auto state = audioProcessor.getStateAsXml();
+    if (auto* extras = state->getChildByName ("Extras"))
+    {
+        extras->setAttribute ("LastPreset", target.getFullPathName());
+        extras->setAttribute ("FactoryContent", 0);
+    }
+
+    const auto folder = target.getParentDirectory();
+    const auto folderExisted = folder.isDirectory();
+
+    // Written to a temporary file beside the target and moved into place, so a failure leaves no
+    // half-written preset.
+    if (target == juce::File() || target.isDirectory() || ! TessaEffectProcessor::writePresetFile (*state, target))
+    {
+        if (! folderExisted && folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+            folder.deleteFile();
+
+        window.showSaveFailure();
+        return;
+    }
+
+    audioProcessor.setLastPreset (target);
+    audioProcessor.factoryContent.store (false);
+
+    window.setVisible (false);
+    window.giveAwayKeyboardFocus();
+    presetControls.setLoadedPreset (target, false);
 }

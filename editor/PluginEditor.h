@@ -58,6 +58,7 @@ private:
     // The two handlers between the preset bar, the save window and the processor.
     void openSavePresetWindow();
     void writeSavedPreset();
+    void reclaimNameFieldFocus();
 
     // Poll steps
     void updatePadShape();
@@ -66,6 +67,9 @@ private:
     void showModulatedPoint();
     void updateMeters();
     void updateLoudness();
+
+    // When the poll gives the name field of an opened save window the focus back (0: not due).
+    juce::uint32 nameFocusDueAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TysProcessorEditor)
 };

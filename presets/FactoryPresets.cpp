@@ -1,4 +1,5 @@
 #include "effect/PluginProcessor.h"
+#include "processor/PresetFile.h"
 #include "support/ParameterSetting.h"
 
 #include <iostream>
@@ -120,7 +121,7 @@ namespace
 
     juce::File fileFor (const juce::File& folder, const Design& design)
     {
-        const auto fileName = "[" + Parameters::driveModeNames[design.mode] + "] " + design.name + ".brvx";
+        const auto fileName = "[" + Parameters::driveModeNames[design.mode] + "] " + design.name + PresetFile::extension;
         const auto category = juce::String (design.category);
         return (category.isEmpty() ? folder : folder.getChildFile (category)).getChildFile (fileName);
     }

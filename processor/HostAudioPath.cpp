@@ -1,9 +1,51 @@
 #include "PluginProcessorBase.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
+    // Hosts do send garbage: an uninitialised buffer, a broken plug-in before this one. A sample
+    // beyond this bound is no signal; it is read as 0 like a non-finite one, so that no filter,
+    // smoother, meter or delay line of the path takes it into its state.
+    constexpr float inputMagnitudeLimit = 1.0e4f;
+
+    // Counts without branching, so the check of a normal block costs a pass of compares and leaves
+    // the samples untouched; NaN fails the comparison and is counted too.
+    int countBeyond (const float* samples, int numSamples, float limit) noexcept
+    {
+        int count = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+            count += std::abs (samples[i]) <= limit ? 0 : 1;
+
+        return count;
+    }
+
+    void replaceSamplesBeyondLimit (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+
+            if (countBeyond (samples, numSamples, inputMagnitudeLimit) == 0)
+                continue;
+
+            for (int i = 0; i < numSamples; ++i)
+                if (! (std::abs (samples[i]) <= inputMagnitudeLimit))
+                    samples[i] = 0.0f;
+        }
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            if (countBeyond (buffer.getReadPointer (channel), numSamples, std::numeric_limits<float>::max()) != 0)
+                return false;
+
+        return true;
+    }
+
     float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
     {
         return numSamples > 0 ? buffer.getMagnitude (channel, 0, numSamples) : 0.0f;
@@ -29,6 +71,13 @@ void TessaEffectProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     bypassDelay.prepare (oversampledSpec);
     bypassDelay.reset();
+
+    // The gains and the mix start at the parameters' values, so the first block already plays the
+    // loaded settings instead of ramping from the ones of construction.
+    frameworkParameterListener.changePending.store (false);
+    readFrameworkParameters();
+    smoothersStartAtTarget = true;
+
     dryWetMixer.prepare (oversampledSpec);
 
     inputGain.reset (sampleRate, rampLengthSeconds);
@@ -80,6 +129,16 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (frameworkParameterListener.changePending.exchange (false))
         readFrameworkParameters();
 
+    // A state loaded after prepareToPlay is still in place from the first sample; from then on
+    // every change ramps.
+    if (smoothersStartAtTarget && numSamples > 0)
+    {
+        inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
+        outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
+        dryWetMixer.reset();
+        smoothersStartAtTarget = false;
+    }
+
     if (effectParameterListener.changePending.exchange (false))
         updateProcessors();
 
@@ -89,7 +148,10 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (channel, 0, numSamples);
 
     if (numSamples > 0)
+    {
         copyInputToWorkBuffer (buffer, workBuffer, numInputs, numSamples);
+        replaceSamplesBeyondLimit (workBuffer, numSamples);
+    }
 
     playModulationPath (numSamples);
 
@@ -125,6 +187,15 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     auto oversampledBlock = oversampler.processSamplesUp (block);
     processAudioBlock (oversampledBlock);
     oversampler.processSamplesDown (block);
+
+    // The last line, should a state of the over-sampler or the chain have turned non-finite anyway:
+    // both start over and the block's wet part is silent, so the meters and the mix stay finite.
+    if (! allFinite (workBuffer, numSamples))
+    {
+        oversampler.reset();
+        resetProcessors();
+        block.clear();
+    }
 
     outputGain.applyGain (workBuffer, numSamples);
     outputLoudness.processBlock (block);

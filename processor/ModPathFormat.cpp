@@ -80,31 +80,30 @@ namespace ModPathFormat
         tree.setProperty (yProperty (node), position.y, nullptr);
     }
 
+    // Only what the format defines is kept: a state that once carried thousands of attributes in
+    // its path would otherwise carry them on into every state written after it. A coordinate is
+    // held as the state writes it (JUCE prints a double with 15 or 16 digits), so the state
+    // written next restores exactly this path.
     juce::ValueTree readStoredPath (const juce::ValueTree& stored)
     {
         juce::ValueTree path (treeType);
 
-        for (int i = 0; i < stored.getNumProperties(); ++i)
-        {
-            const auto name = stored.getPropertyName (i);
-            const auto& value = stored[name];
+        if (stored.hasProperty (sizeProperty))
+            writeNodeCount (path, nodeCountOf (stored[sizeProperty]));
 
-            if (name == sizeProperty)
+        for (int node = 0; node < maxNodes; ++node)
+        {
+            for (const auto& name : { xProperty (node), yProperty (node) })
             {
-                path.setProperty (name, nodeCountOf (value), nullptr);
-            }
-            else if (isCoordinateProperty (name))
-            {
-                const auto coordinate = coordinateValue (value);
+                if (! stored.hasProperty (name))
+                    continue;
+
+                const auto coordinate = coordinateValue (stored[name]);
 
                 if (! (std::abs (coordinate) <= maxStoredCoordinate))
                     return {};
 
-                path.setProperty (name, coordinate, nullptr);
-            }
-            else
-            {
-                path.setProperty (name, value, nullptr);
+                path.setProperty (name, StateNumbers::readDouble (juce::var (coordinate).toString()), nullptr);
             }
         }
 

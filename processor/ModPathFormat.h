@@ -56,9 +56,9 @@ namespace ModPathFormat
             writeNode (tree, static_cast<int> (i), nodes[i].toDouble());
     }
 
-    // A path read from a state or preset as the processor keeps it: the count and coordinates as
-    // plain numbers. Invalid when a coordinate is unusable (not finite, or so far off the pad that
-    // squared distances between nodes would overflow in single precision); the caller then keeps
-    // the path it has.
+    // A path read from a state or preset as the processor keeps it: "size" and the coordinates of
+    // nodes below maxNodes, as plain numbers, and nothing else. Invalid when one of them is
+    // unusable (not finite, or so far off the pad that squared distances between nodes would
+    // overflow in single precision); the caller then keeps the path it has.
     juce::ValueTree readStoredPath (const juce::ValueTree& stored);
 }

@@ -182,10 +182,10 @@ namespace
         {
             ++pos;
 
-            if (! readName (name))
+            if (++elementCount > PlainXmlCheck::maxElements || ! readName (name))
                 return false;
 
-            for (;;)
+            for (size_t attributes = 0;; ++attributes)
             {
                 const auto blanks = skipBlanks();
 
@@ -205,7 +205,8 @@ namespace
 
                 Name attribute;
 
-                if (! blanks || ! readName (attribute))
+                if (! blanks || attributes == PlainXmlCheck::maxAttributesPerElement
+                    || ++attributeCount > PlainXmlCheck::maxAttributes || ! readName (attribute))
                     return false;
 
                 skipBlanks();
@@ -335,6 +336,8 @@ namespace
 
         const char* pos;
         const char* end;
+        size_t elementCount = 0;
+        size_t attributeCount = 0;
     };
 }
 

@@ -46,7 +46,8 @@ public:
 
     // The product's hooks. prepareProcessors runs after every over-sampler rebuild, with audioBusyFlag
     // held, and must leave the chain reset; updateProcessors and processAudioBlock run on the audio
-    // thread and must not block or allocate; resetProcessors is called by the product itself.
+    // thread and must not block or allocate; resetProcessors is called by the product itself, and
+    // by processBlock when the wet signal has turned non-finite.
     virtual void prepareProcessors (juce::dsp::ProcessSpec& spec) = 0;
     virtual void updateProcessors() = 0;
     virtual void resetProcessors() = 0;
@@ -67,6 +68,12 @@ public:
     juce::File getLastPreset() const;
     void setLastPreset (const juce::File& file);
 
+    // The modulation path's properties, for the same reason: the editor's poll replaces them on the
+    // message thread while a host may save state on another. Writers on any thread go through
+    // replaceModData; readers off the message thread through getModDataCopy.
+    juce::ValueTree getModDataCopy() const;
+    void replaceModData (const juce::ValueTree& source);
+
     void updateOversampler();
 
     // The over-sampling choice as its code (OversamplingCode), as the state and the main menu hold
@@ -79,6 +86,7 @@ public:
     std::atomic<bool> controlsNeedReset { false };
     std::atomic<bool> loadedPresetChanged { false };
     juce::ValueTree modData { ModPathFormat::treeType };
+    mutable juce::SpinLock modDataLock;
     std::atomic<bool> modPathPending { false };
     // Held by generateModPath while it writes the path and by the audio thread while it copies it.
     std::atomic<bool> modPathBusy { false };
@@ -129,6 +137,9 @@ public:
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
+    // Raised by prepareToPlay: the first block with samples starts the gain and mix smoothers at
+    // their targets.
+    bool smoothersStartAtTarget = false;
 
     // State and playback
     mutable juce::SpinLock lastPresetLock;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -30,50 +31,80 @@ namespace
         return nullptr;
     }
 
+    // No file system names a longer path (Windows allows 32767 characters). A longer one could
+    // also outgrow the read limit when written again: the state writes every character outside
+    // ASCII, and a few inside it, as a reference of up to ten bytes.
+    constexpr int maxPresetPathLength = 32767;
+
     // Only an absolute path names a file; JUCE would take a relative one from the working folder.
     juce::File fileFromStatePath (const juce::String& path)
     {
-        if (juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~'))
+        if (juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~') && path.length() <= maxPresetPathLength)
             return juce::File (path);
 
         return {};
     }
 
-    // Before the tree becomes the parameter state: replaceState would reset a parameter that the
-    // tree lacks, and would read stored text through a number parser that overflows on long
-    // exponents. Every parameter gets a plain number; one without a usable value keeps its current one.
-    void storeUsableParameterValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+    // The parameter state to take over from a stored tree: one "PARAM" child per parameter, with
+    // its id and value, and nothing else, so that whatever the stored tree held besides is not
+    // written into every later state. A parameter takes the last child with its id, as the
+    // parameter tree itself would, in that child's place. Its value is stored as the value the
+    // parameter will hold (limited, snapped to its steps): the parameter tree writes a value back
+    // only when the parameter changes, so anything else would be written as it was read. It keeps
+    // its current value when the child holds no usable number (replaceState's own reading of text
+    // overflows on long exponents) or when no child has its id (replaceState would reset it), and
+    // takes its default when the child has no value at all.
+    juce::ValueTree usableParameterState (const juce::ValueTree& stored, juce::AudioProcessorValueTreeState& parameters)
     {
+        static const juce::Identifier parameterType { "PARAM" };
         static const juce::Identifier idProperty { "id" };
         static const juce::Identifier valueProperty { "value" };
 
-        for (auto* parameter : parameters.processor.getParameters())
+        auto usableChild = [&] (const juce::String& id, const juce::ValueTree& child)
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            auto* parameter = parameters.getParameter (id);
+            auto value = (double) parameters.getRawParameterValue (id)->load();
 
-            if (ranged == nullptr)
-                continue;
-
-            const auto current = (double) parameters.getRawParameterValue (ranged->paramID)->load();
-            auto stored = false;
-
-            for (auto child : tree)
+            if (child.isValid() && ! child.hasProperty (valueProperty))
             {
-                if (child[idProperty].toString() != ranged->paramID)
-                    continue;
+                value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+            }
+            else if (child.isValid())
+            {
+                const auto storedValue = StateNumbers::numericValue (child[valueProperty]);
 
-                stored = true;
-
-                if (child.hasProperty (valueProperty))
-                {
-                    const auto value = StateNumbers::numericValue (child[valueProperty]);
-                    child.setProperty (valueProperty, isFiniteAsFloat (value) ? value : current, nullptr);
-                }
+                if (isFiniteAsFloat (storedValue))
+                    value = parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) storedValue));
             }
 
-            if (! stored)
-                tree.appendChild (juce::ValueTree ("PARAM", { { idProperty, ranged->paramID }, { valueProperty, current } }), nullptr);
+            return juce::ValueTree (parameterType, { { idProperty, id }, { valueProperty, value } });
+        };
+
+        juce::StringArray taken;
+        std::vector<juce::ValueTree> children;
+
+        for (auto i = stored.getNumChildren(); --i >= 0;)
+        {
+            const auto child = stored.getChild (i);
+            const auto id = child[idProperty].toString();
+
+            if (parameters.getParameter (id) != nullptr && ! taken.contains (id))
+            {
+                taken.add (id);
+                children.insert (children.begin(), usableChild (id, child));
+            }
         }
+
+        juce::ValueTree state (parameters.state.getType());
+
+        for (const auto& child : children)
+            state.appendChild (child, nullptr);
+
+        for (auto* parameter : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ! taken.contains (ranged->paramID))
+                state.appendChild (usableChild (ranged->paramID, {}), nullptr);
+
+        return state;
     }
 }
 
@@ -105,10 +136,22 @@ void TessaEffectProcessor::setLastPreset (const juce::File& file)
     lastPreset = file;
 }
 
+juce::ValueTree TessaEffectProcessor::getModDataCopy() const
+{
+    const juce::SpinLock::ScopedLockType lock (modDataLock);
+    return modData.createCopy();
+}
+
+void TessaEffectProcessor::replaceModData (const juce::ValueTree& source)
+{
+    const juce::SpinLock::ScopedLockType lock (modDataLock);
+    modData.copyPropertiesFrom (source, nullptr);
+}
+
 std::unique_ptr<juce::XmlElement> TessaEffectProcessor::getStateAsXml()
 {
     auto state = valueTreeState.copyState();
-    state.addChild (modData.createCopy(), 0, nullptr);
+    state.addChild (getModDataCopy(), 0, nullptr);
 
     auto xml = state.createXml();
     auto* extras = xml->createNewChildElement ("Extras");
@@ -163,11 +206,10 @@ void TessaEffectProcessor::replaceStateWithXml (juce::XmlElement& xml, bool from
         tree.removeChild (storedPath, nullptr);
 
         if (const auto path = ModPathFormat::readStoredPath (storedPath); path.isValid())
-            modData.copyPropertiesFrom (path, nullptr);
+            replaceModData (path);
     }
 
-    storeUsableParameterValues (tree, valueTreeState);
-    valueTreeState.replaceState (tree);
+    valueTreeState.replaceState (usableParameterState (tree, valueTreeState));
 
     generateModPath (ModDirection::closesPath (modDirection.load()));
 

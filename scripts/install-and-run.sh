@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the Release plug-in, installs the VST3 into ~/.vst3 and the factory
-# presets into the factory folder, then runs it: the Standalone app where a display exists,
-# otherwise a short render of a test signal through the installed VST3 by the project's test host.
+# Sets up the machine, builds the Release plug-in, installs the VST3 into ~/.vst3, the factory
+# presets into the factory folder and the user guide into the documentation folder, then runs it:
+# the Standalone app where a display exists, otherwise a short render of a test signal through the
+# installed VST3 by the project's test host.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -24,6 +25,7 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo_if_needed=(sudo)
 fi
 "${sudo_if_needed[@]}" cmake --install "$build" --component presets
+"${sudo_if_needed[@]}" cmake --install "$build" --component documentation
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "$artefacts/Standalone/Tessaly Vorblax"

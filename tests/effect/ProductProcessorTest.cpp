@@ -2,11 +2,11 @@
 
 #include "effect/PluginProcessor.h"
 #include "support/BlockRendering.h"
+#include "support/BufferComparison.h"
 #include "support/ParameterSetting.h"
 
 #include <algorithm>
 #include <complex>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -50,14 +50,7 @@ namespace
         return render (processor, silence);
     }
 
-    bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-            if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-
-        return true;
-    }
+    using TestSupport::bitIdentical;
 
     int countNonZero (const juce::AudioBuffer<float>& buffer)
     {

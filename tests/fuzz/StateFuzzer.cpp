@@ -1,4 +1,5 @@
 #include "ProcessorInvariants.h"
+#include "support/StateRoundTrip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +7,8 @@
 // Host state blocks into setStateInformation. Two instances live across all inputs, so that every
 // state lands on whatever the previous ones left: one the host never prepared (a project restored
 // before playback), and one prepared and processing, where an over-sampling setting rebuilds the
-// over-sampler and a new path reaches the audio thread.
+// over-sampler and a new path reaches the audio thread. Whenever a state is accepted, the state
+// written after it must be accepted by a third instance and restore it exactly.
 namespace
 {
     constexpr int blockSize = 64;
@@ -18,6 +20,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         TysAudioProcessor unprepared;
         TysAudioProcessor prepared;
+        TysAudioProcessor reloaded;
     };
 
     // Never destroyed: libFuzzer may exit from any thread at any time.
@@ -40,8 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (auto* processor : { &held.unprepared, &held.prepared })
     {
+        processor->loadedPresetChanged = false;
         processor->setStateInformation (data, (int) size);
         ProcessorInvariants::checkState (*processor);
+    }
+
+    if (held.unprepared.loadedPresetChanged.load())
+    {
+        const auto fault = TestSupport::stateRoundTripFault (held.unprepared, held.reloaded);
+        ProcessorInvariants::require (fault.empty(), fault.c_str());
     }
 
     ProcessorInvariants::checkProcessing (held.prepared, blockSize);

@@ -1,11 +1,15 @@
 #include "VstTestHost.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace
@@ -100,6 +104,42 @@ namespace
     {
         const auto* display = std::getenv ("DISPLAY");
         return display != nullptr && *display != 0;
+    }
+
+    // The host's state block with one attribute of the plug-in's "Extras" element set anew, as a
+    // project saved by an earlier session would hold it. The plug-in's own block (JUCE's XML block)
+    // sits in the VST3 component state, followed by the client's private data, which is kept.
+    juce::MemoryBlock withExtrasAttribute (const juce::MemoryBlock& hostState, const juce::String& name, double value)
+    {
+        auto outer = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+
+        if (component == nullptr)
+            return {};
+
+        juce::MemoryBlock componentState;
+        componentState.fromBase64Encoding (component->getAllSubText());
+
+        const auto* bytes = static_cast<const char*> (componentState.getData());
+        const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+        auto state = juce::AudioProcessor::getXmlFromBinary (bytes, (int) ownSize);
+        auto* extras = state != nullptr ? state->getChildByName ("Extras") : nullptr;
+
+        if (extras == nullptr || ownSize > componentState.getSize())
+            return {};
+
+        extras->setAttribute (name, value);
+
+        juce::MemoryBlock rebuilt;
+        juce::AudioProcessor::copyXmlToBinary (*state, rebuilt);
+        rebuilt.append (bytes + ownSize, componentState.getSize() - ownSize);
+
+        component->deleteAllTextElements();
+        component->addTextElement (rebuilt.toBase64Encoding());
+
+        juce::MemoryBlock result;
+        juce::AudioProcessor::copyXmlToBinary (*outer, result);
+        return result;
     }
 
     class HostedPluginTest : public testing::Test
@@ -431,6 +471,87 @@ TEST_F (HostAudio, ProcessedAudioStaysFiniteFromDefaultsToEveryControlAtItsLimit
     }
 }
 
+// A DAW plays an audio file that holds NaN and infinite samples, as a broken render or a corrupt
+// file gives: the plug-in's output stays finite and is exactly what it makes of the file with
+// silence in place of the bad samples, so nothing of them is left in any state once they passed.
+TEST_F (HostAudio, AWavFileWithNanSamplesLeavesTheOutputFiniteAndAsIfTheyWereSilence)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    const auto numSamples = renderSamples;
+
+    auto clean = testhost::makeDecayingSine (2, numSamples, sampleRate, 0.8f);
+    auto withBadSamples = clean;
+    const std::pair<int, int> stretches[] { { 6000, 1 }, { 12345, 100 }, { 30000, 1 } };
+
+    for (const auto& [start, length] : stretches)
+    {
+        for (int i = start; i < start + length; ++i)
+        {
+            withBadSamples.setSample (0, i, start == 30000 ? -inf : nan);
+            withBadSamples.setSample (1, i, start == 6000 ? 0.25f : nan);
+            clean.setSample (0, i, 0.0f);
+            clean.setSample (1, i, start == 6000 ? 0.25f : 0.0f);
+        }
+    }
+
+    const juce::TemporaryFile wav (".wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.getFile().createOutputStream().release(), sampleRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (withBadSamples, 0, numSamples));
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav.getFile()));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> fromFile (2, numSamples);
+    ASSERT_TRUE (reader->read (&fromFile, 0, numSamples, 0, true, true));
+    ASSERT_TRUE (std::isnan (fromFile.getSample (1, 12345))) << "the file must hold the NaN samples";
+    ASSERT_FALSE (testhost::allFinite (fromFile));
+
+    for (const auto* mix : { "100", "0" })
+    {
+        SCOPED_TRACE (testing::Message() << "mix " << mix);
+        auto played = createInstance();
+        auto twin = createInstance();
+        ASSERT_NE (played, nullptr);
+        ASSERT_NE (twin, nullptr);
+
+        // Without feedback noise and the phaser's random holds two instances sound alike.
+        for (auto* instance : { played.get(), twin.get() })
+        {
+            for (const auto& [id, text] : { std::pair { "fbk", "0" }, std::pair { "mod", "0" }, std::pair { "mix", mix } })
+            {
+                auto* target = testhost::findParameter (*instance, id);
+                ASSERT_NE (target, nullptr);
+                testhost::setParameter (*target, target->getValueForText (text));
+            }
+
+            testhost::prepare (*instance, sampleRate, blockSize);
+        }
+
+        const auto output = testhost::render (*played, fromFile, blockSize);
+        const auto expected = testhost::render (*twin, clean, blockSize);
+        EXPECT_TRUE (testhost::allFinite (output));
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            float largestDifference = 0.0f;
+
+            for (int i = 0; i < numSamples; ++i)
+                largestDifference = juce::jmax (largestDifference, std::abs (output.getSample (channel, i) - expected.getSample (channel, i)));
+
+            EXPECT_EQ (largestDifference, 0.0f) << "channel " << channel;
+        }
+
+        EXPECT_GT (output.getMagnitude (0, numSamples - blockSize, blockSize), 0.01f);
+    }
+}
+
 TEST_F (HostState, SavedStateRestoresInAFreshInstance)
 {
     const std::pair<const char*, const char*> edits[] {
@@ -469,6 +590,47 @@ TEST_F (HostState, SavedStateRestoresInAFreshInstance)
     const auto resaved = testhost::saveState (*restored);
     EXPECT_EQ (resaved.getSize(), saved.getSize());
     EXPECT_TRUE (resaved == saved) << "the restored instance saves a different state";
+}
+
+// A project opens with an instance switched off or at mix 0: the host restores the state, then
+// activates the plug-in, and from its first sample the host hears the input, late by the latency.
+TEST_F (HostState, AProjectOpenedWithTheEffectOffOrAtMixZeroPlaysOnlyTheDelayedInputFromTheFirstSample)
+{
+    using Edits = std::vector<std::pair<const char*, const char*>>;
+    const std::pair<const char*, Edits> settings[] {
+        { "effect off", { { "mainOn", "Off" }, { "mainIn", "-12" }, { "mainOut", "-30" } } },
+        { "mix 0", { { "mix", "0" }, { "mainOut", "-30" } } },
+    };
+
+    const auto input = makeNoise (2, blockSize);
+
+    for (const auto& [name, edits] : settings)
+    {
+        SCOPED_TRACE (name);
+        auto saved = createInstance();
+        ASSERT_NE (saved, nullptr);
+
+        for (const auto& [id, text] : edits)
+        {
+            auto* target = testhost::findParameter (*saved, id);
+            ASSERT_NE (target, nullptr);
+            testhost::setParameter (*target, target->getValueForText (text));
+        }
+
+        auto opened = createInstance();
+        ASSERT_NE (opened, nullptr);
+        testhost::restoreState (*opened, testhost::saveState (*saved));
+        testhost::prepare (*opened, sampleRate, blockSize);
+        const auto latency = opened->getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        const auto output = testhost::render (*opened, input, blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (output.getSample (channel, i), i < latency ? 0.0f : input.getSample (channel, i - latency))
+                    << "channel " << channel << ", sample " << i;
+    }
 }
 
 TEST_F (HostPresets, FreshInstanceHasLoadedTheDefaultPreset)
@@ -518,5 +680,185 @@ TEST_F (HostEditor, OpensAndClosesThroughTheHostWhileAudioRuns)
 
         testhost::runMessageLoop (100);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+}
+
+TEST_F (HostEditor, OpensAtTheDesignSizeOrAtTheRestoredInterfaceSize)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    {
+        testhost::HostedEditorWindow window (*plugin);
+        ASSERT_NE (window.getEditor(), nullptr);
+        testhost::runMessageLoop (100);
+        EXPECT_EQ (window.getEditor()->getWidth(), 500);
+        EXPECT_EQ (window.getEditor()->getHeight(), 685);
+    }
+
+    const auto state = withExtrasAttribute (testhost::saveState (*plugin), "InterfaceSize", 1.5);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto restored = createInstance();
+    ASSERT_NE (restored, nullptr);
+    testhost::restoreState (*restored, state);
+
+    testhost::HostedEditorWindow window (*restored);
+    ASSERT_NE (window.getEditor(), nullptr);
+    testhost::runMessageLoop (100);
+    EXPECT_EQ (window.getEditor()->getWidth(), 750);
+    EXPECT_EQ (window.getEditor()->getHeight(), 1028);
+}
+
+TEST_F (HostEditor, HostResizeKeepsTheAspectRatioWithinTheLimits)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    testhost::HostedEditorWindow window (*plugin);
+    auto* editor = window.getEditor();
+    ASSERT_NE (editor, nullptr);
+    testhost::runMessageLoop (100);
+
+    struct Request
+    {
+        int width, height;
+    };
+
+    for (const auto& request : { Request { 800, 800 }, Request { 600, 1200 }, Request { 3000, 3000 }, Request { 100, 100 },
+                                 Request { 1000, 300 }, Request { 750, 1028 } })
+    {
+        SCOPED_TRACE (juce::String (request.width) + " x " + juce::String (request.height));
+        editor->setSize (request.width, request.height);
+        testhost::runMessageLoop (50);
+
+        const auto width = editor->getWidth();
+        const auto height = editor->getHeight();
+        EXPECT_GE (width, 250);
+        EXPECT_LE (width, 1000);
+        EXPECT_GE (height, 342);
+        EXPECT_LE (height, 1370);
+        EXPECT_NEAR ((double) width, height * 500.0 / 685.0, 1.0) << width << " x " << height;
+    }
+
+    EXPECT_EQ (editor->getWidth(), 750);
+    EXPECT_EQ (editor->getHeight(), 1028);
+}
+
+TEST_F (HostEditor, OpensAndClosesRepeatedlyWhileAudioRunsOnItsOwnThread)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display: the hosted editor needs an X server";
+
+    testhost::prepare (*plugin, sampleRate, blockSize);
+    const auto input = testhost::makeDecayingSine (2, blockSize, sampleRate, 0.5f);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> finite { true };
+
+    // A host's audio thread keeps processing while the user opens and closes the window.
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        while (! stop.load())
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                buffer.copyFrom (channel, 0, input, channel, 0, blockSize);
+
+            plugin->processBlock (buffer, midi);
+            finite = finite.load() && testhost::allFinite (buffer);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        {
+            testhost::HostedEditorWindow window (*plugin);
+            ASSERT_NE (window.getEditor(), nullptr);
+            testhost::runMessageLoop (round % 2 == 0 ? 150 : 30);
+            EXPECT_TRUE (window.isOnScreen());
+        }
+        testhost::runMessageLoop (20);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_TRUE (finite.load());
+}
+
+namespace
+{
+    // The host's project state with the plug-in's over-sampling code replaced, as a project saved
+    // with another choice in the main menu holds it. The code is one digit inside the plug-in's own
+    // block, so replacing it in place keeps every length field valid.
+    juce::MemoryBlock withOversamplingCode (const juce::MemoryBlock& hostState, int code)
+    {
+        auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        juce::MemoryBlock pluginState;
+        if (component == nullptr || ! pluginState.fromBase64Encoding (component->getAllSubText()))
+            return {};
+
+        const juce::String attribute { "OverSampling=\"" };
+        auto* bytes = static_cast<char*> (pluginState.getData());
+        const std::string text (bytes, pluginState.getSize());
+        const auto at = text.find (attribute.toStdString());
+        if (at == std::string::npos || text[at + (size_t) attribute.length() + 1] != '"')
+            return {};
+
+        bytes[at + (size_t) attribute.length()] = static_cast<char> ('0' + code);
+        component->deleteAllTextElements();
+        component->addTextElement (pluginState.toBase64Encoding());
+
+        juce::MemoryBlock changed;
+        juce::AudioProcessor::copyXmlToBinary (*head, changed);
+        return changed;
+    }
+}
+
+// The test host cannot reach the menu inside the plug-in's window, so the over-sampling choice
+// arrives the other way a host delivers it, with a restored project.
+TEST_F (HostAudio, LatencyTheHostSeesFollowsAnOversamplingChangeAndIsTheDryPathsLag)
+{
+    passDryOnly();
+    testhost::prepare (*plugin, sampleRate, blockSize);
+    const auto input = makeNoise (2, renderSamples);
+
+    int previous = plugin->getLatencySamples();
+    for (const auto code : { 5, 0, 7, 1 })
+    {
+        SCOPED_TRACE ("over-sampling code " + juce::String (code));
+        const auto state = withOversamplingCode (testhost::saveState (*plugin), code);
+        ASSERT_GT (state.getSize(), 0u);
+        testhost::restoreState (*plugin, state);
+
+        // JUCE's VST3 client tells the host from its own message thread, a moment later.
+        for (int waited = 0; waited < 2000 && plugin->getLatencySamples() == previous; waited += 10)
+            testhost::runMessageLoop (10);
+
+        const auto latency = plugin->getLatencySamples();
+        if (code == 0)
+            EXPECT_EQ (latency, 0);
+        else
+            EXPECT_GT (latency, 0);
+        EXPECT_NE (latency, previous);
+        previous = latency;
+
+        const auto dry = testhost::render (*plugin, input, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto match = findLag (input.getReadPointer (channel), dry.getReadPointer (channel), renderSamples,
+                                        settleSamples, maxLag);
+            EXPECT_EQ (match.lag, latency) << "channel " << channel;
+            EXPECT_LT (match.largestDifference, exactTolerance) << "channel " << channel;
+        }
     }
 }

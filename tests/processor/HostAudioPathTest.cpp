@@ -4,7 +4,10 @@
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -426,4 +429,181 @@ TEST (HostAudioPathTest, SeveralChangesCauseOneReReadAndAChangeDuringTheReReadIs
 
     render (processor, Signal (blockSize, 0.25f));
     EXPECT_EQ (processor.updateCalls, updates + 2);
+}
+
+namespace
+{
+    juce::MemoryBlock stateWith (const std::vector<std::pair<const char*, float>>& values, int code)
+    {
+        PassThroughProcessor source;
+        source.setOversamplingCode (code);
+
+        for (const auto& [id, value] : values)
+            setParameter (source, id, value);
+
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        return state;
+    }
+
+    void loadState (TessaEffectProcessor& processor, const juce::MemoryBlock& state)
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+}
+
+// Opening a project: the settings a host sets or restores before or after it prepares the
+// instance are in place from the first sample, not reached by a ramp from those of construction.
+TEST (HostAudioPathTest, FirstBlockPlaysTheSettingsLoadedAtConstructionOrBeforeIt)
+{
+    struct Setting
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> values;
+        bool dryOnly; // else fully wet at -30 dB
+    };
+
+    const Setting settings[] {
+        { "effect off", { { "mainOn", 0.0f }, { "mainIn", -12.0f }, { "mainOut", 6.0f } }, true },
+        { "mix 0", { { "mix", 0.0f }, { "mainOut", -30.0f } }, true },
+        { "output at -30 dB", { { "mix", 100.0f }, { "mainOut", -30.0f } }, false },
+    };
+
+    enum class Way { parametersBeforePrepare, stateBeforePrepare, stateAfterPrepare };
+    const std::pair<Way, const char*> ways[] { { Way::parametersBeforePrepare, "parameters set before prepareToPlay" },
+                                               { Way::stateBeforePrepare, "state loaded before prepareToPlay" },
+                                               { Way::stateAfterPrepare, "state loaded after prepareToPlay" } };
+    constexpr int code = 1;
+
+    // A new instance set up one of the ways; its first block is rendered at once.
+    auto firstBlock = [] (Way way, const std::vector<std::pair<const char*, float>>& values, const Channels& input)
+    {
+        PassThroughProcessor processor;
+        processor.setOversamplingCode (code);
+        const auto state = stateWith (values, code);
+
+        if (way == Way::parametersBeforePrepare)
+            for (const auto& [id, value] : values)
+                setParameter (processor, id, value);
+
+        if (way == Way::stateBeforePrepare)
+            loadState (processor, state);
+
+        processor.prepareToPlay (hostRate, blockSize);
+
+        if (way == Way::stateAfterPrepare)
+            loadState (processor, state);
+
+        return std::make_pair (render (processor, input), processor.getLatencySamples());
+    };
+
+    const Channels input { noise (blockSize, 11), noise (blockSize, 12) };
+
+    for (const auto& [way, wayName] : ways)
+    {
+        for (const auto& setting : settings)
+        {
+            SCOPED_TRACE (testing::Message() << wayName << ", " << setting.name);
+            const auto [output, latency] = firstBlock (way, setting.values, input);
+            ASSERT_GT (latency, 0);
+
+            if (setting.dryOnly)
+            {
+                for (size_t channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ (output[channel][(size_t) i], i < latency ? 0.0f : input[channel][(size_t) (i - latency)])
+                            << "channel " << channel << ", sample " << i;
+            }
+            else
+            {
+                auto atUnity = setting.values;
+                atUnity.back().second = 0.0f;
+                const auto unity = firstBlock (way, atUnity, input).first;
+                const auto gain = juce::Decibels::decibelsToGain (-30.0f);
+
+                for (size_t channel = 0; channel < 2; ++channel)
+                    for (size_t i = 0; i < (size_t) blockSize; ++i)
+                        ASSERT_EQ (output[channel][i], unity[channel][i] * gain) << "channel " << channel << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (HostAudioPathTest, AStateLoadedOnceTheAudioRunsRampsAsAParameterChangeDoes)
+{
+    PassThroughProcessor processor;
+    loadState (processor, stateWith ({ { "mix", 100.0f }, { "mainOut", -30.0f } }, 0));
+    processor.prepareToPlay (hostRate, blockSize);
+
+    const auto quiet = juce::Decibels::decibelsToGain (-30.0f);
+    EXPECT_EQ (render (processor, Signal (blockSize, 1.0f))[0].front(), quiet);
+
+    loadState (processor, stateWith ({ { "mix", 100.0f }, { "mainOut", 0.0f } }, 0));
+    const auto output = render (processor, Signal (rampSamples + blockSize, 1.0f))[0];
+
+    EXPECT_NEAR (output.front(), quiet + (1.0f - quiet) / (float) rampSamples, 1.0e-6f);
+    EXPECT_LT (output[rampSamples / 2], 0.6f);
+    EXPECT_EQ (output.back(), 1.0f);
+}
+
+namespace
+{
+    // A product whose chain puts out one non-finite sample when told to, as a chain state gone
+    // non-finite would.
+    struct PoisonedProcessor : public PassThroughProcessor
+    {
+        void processAudioBlock (juce::dsp::AudioBlock<float>& block) override
+        {
+            PassThroughProcessor::processAudioBlock (block);
+
+            if (poisonNextBlock && block.getNumSamples() > 3)
+                block.setSample (1, 3, poison);
+
+            poisonNextBlock = false;
+        }
+
+        bool poisonNextBlock = false;
+        float poison = 0.0f;
+    };
+}
+
+// The last line behind the reading of the input: a wet block that is not finite silences that
+// block and restarts the over-sampler and the chain, rather than leaving the down-sampler's filters
+// non-finite for good.
+TEST (HostAudioPathTest, ANonFiniteWetBlockRestartsTheOversamplerAndTheChain)
+{
+    for (const auto code : { 0, 1, 5 })
+    {
+        for (const auto poison : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (testing::Message() << "code " << code << ", " << poison);
+
+            PoisonedProcessor processor, fresh;
+
+            for (auto* p : { &processor, &fresh })
+            {
+                p->setOversamplingCode (code);
+                setParameter (*p, "mix", 100.0f);
+                p->prepareToPlay (hostRate, blockSize);
+            }
+
+            render (processor, Channels { noise (2 * blockSize, 13), noise (2 * blockSize, 14) });
+            const auto resets = processor.resetCalls;
+
+            processor.poison = poison;
+            processor.poisonNextBlock = true;
+            const auto poisoned = render (processor, Channels { noise (blockSize, 15), noise (blockSize, 16) });
+            EXPECT_EQ (processor.resetCalls, resets + 1);
+
+            for (const auto& channel : poisoned)
+                for (auto sample : channel)
+                    ASSERT_EQ (sample, 0.0f);
+
+            EXPECT_TRUE (std::isfinite (processor.outputLoudness.smoothedLevel));
+            EXPECT_EQ (processor.outputPeak[1].load(), 0.0f);
+
+            const Channels later { noise (4 * blockSize, 17), noise (4 * blockSize, 18) };
+            EXPECT_EQ (render (processor, later), render (fresh, later));
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "support/PassThroughProcessor.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -183,6 +184,35 @@ TEST_P (RealtimeSafetyTest, TakingANewModulationPathAllocatesNothing)
         EXPECT_EQ (counts.allocations, 0) << "path of " << size << " nodes";
         EXPECT_EQ (counts.deallocations, 0) << "path of " << size << " nodes";
     }
+}
+
+// The first block starts the smoothers at their targets; bad input samples are read as 0; a chain
+// state gone non-finite makes the chain start over. All of it happens on the audio thread.
+TEST_P (RealtimeSafetyTest, FirstBlockBadInputSamplesAndAChainRestartAllocateNothing)
+{
+    processor->valueTreeState.getParameter ("mainOut")->setValueNotifyingHost (0.2f);
+    processor->valueTreeState.getParameter ("mix")->setValueNotifyingHost (0.0f);
+    between (*processor, buffer, block);
+
+    juce::AudioBuffer<float> chainBuffer (2, blockSize * processor->oversamplingFactor);
+    chainBuffer.clear();
+    chainBuffer.setSample (0, 5, std::numeric_limits<float>::quiet_NaN());
+    juce::dsp::AudioBlock<float> chainBlock (chainBuffer);
+
+    const AllocationCounter::ScopedCount count;
+    processor->processBlock (buffer, midi);
+
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(), 1.0e37f })
+    {
+        buffer.setSample (0, 7, bad);
+        buffer.setSample (1, 300, bad);
+        processor->processBlock (buffer, midi);
+    }
+
+    processor->processAudioBlock (chainBlock);
+
+    EXPECT_EQ (count.counts().allocations, 0);
+    EXPECT_EQ (count.counts().deallocations, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (AllCodes, RealtimeSafetyTest,

@@ -1,14 +1,15 @@
 #include "effect/PluginProcessor.h"
+#include "support/HostStates.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
+#include "support/ScopedEnvironment.h"
+#include "support/StateRoundTrip.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -25,12 +26,7 @@ namespace
     const juce::StringArray allParameterIds { "mainOn", "mainIn", "mix", "mainOut", "modOn", "modRate", "mode",
                                               "RM", "drive", "freq", "mod", "tone", "fbk" };
 
-    // Values away from every default, in the order of allParameterIds.
-    const std::map<juce::String, float> distinctValues { { "mainOn", 0.0f }, { "mainIn", -6.5f }, { "mix", 72.25f },
-                                                         { "mainOut", 3.0f }, { "modOn", 0.0f }, { "modRate", 8.0f },
-                                                         { "mode", 2.0f }, { "RM", 0.0f }, { "drive", 81.5f },
-                                                         { "freq", 12.75f }, { "mod", 33.0f }, { "tone", 64.0f },
-                                                         { "fbk", -42.5f } };
+    using TestSupport::distinctValues;
 
     float valueOf (TessaEffectProcessor& processor, const juce::String& id)
     {
@@ -78,16 +74,8 @@ namespace
             || processor.loadedPresetChanged;
     }
 
-    // The bytes of a host block as JUCE lays it out, with the length field open to abuse.
-    juce::MemoryBlock hostBlock (const juce::String& text, std::optional<juce::int32> lengthField = {})
-    {
-        juce::MemoryOutputStream out;
-        out.writeInt (0x21324356);
-        out.writeInt (lengthField.value_or ((juce::int32) text.getNumBytesAsUTF8()));
-        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out.writeByte (0);
-        return out.getMemoryBlock();
-    }
+    using TestSupport::hostBlock;
+    using TestSupport::textOf;
 
     void applyHostBlock (TessaEffectProcessor& processor, const juce::MemoryBlock& block)
     {
@@ -99,11 +87,6 @@ namespace
         juce::MemoryBlock block;
         processor.getStateInformation (block);
         return block;
-    }
-
-    juce::String textOf (const juce::MemoryBlock& block)
-    {
-        return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
     }
 
     // A processor whose every stored value differs from the defaults and from distinctValues.
@@ -147,20 +130,6 @@ namespace
     {
         return *xml.getChildByName ("Extras");
     }
-
-    class ScopedTemporaryFolder
-    {
-    public:
-        ScopedTemporaryFolder()
-        {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tv-state-test", "");
-            folder.createDirectory();
-        }
-
-        ~ScopedTemporaryFolder() { folder.deleteRecursively(); }
-
-        juce::File folder;
-    };
 
     void pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     {
@@ -208,18 +177,16 @@ TEST (StateAndPresets, HostStateRestoresEverythingInANewInstance)
 
 TEST (StateAndPresets, CharactersTheWriterEscapesAreReadBack)
 {
-    const auto path = juce::File (juce::String::fromUTF8 ("/presets/Gr\xc3\xbc\xc3\x9f" "e\t&<\"'>\x01\xf0\x9f\x8e\xb8.brvx"));
+    const auto path = juce::File (juce::String::fromUTF8 ("/presets/Gr\xc3\xbc\xc3\x9f" "e\t&<\"'>\x01\xf0\x9f\x8e\xb8 line one\r\nline two.brvx"));
 
     PassThroughProcessor source;
     source.setLastPreset (path);
-    source.modData.setProperty ("Note", "line one\r\nline two", nullptr);
 
     PassThroughProcessor target;
     applyHostBlock (target, hostStateOf (source));
 
     EXPECT_TRUE (target.loadedPresetChanged.load());
     EXPECT_EQ (target.getLastPreset(), path);
-    EXPECT_EQ (target.modData["Note"].toString(), "line one\r\nline two");
 }
 
 TEST (StateAndPresets, ProductRestoresItsOwnHostState)
@@ -305,7 +272,7 @@ TEST (StateAndPresets, PresetFileIsTheStateWithHeaderWrappingAtSixtyAndCrLf)
     processor.modRateMode = ModRateMode::path;
     processor.factoryContent = true;
 
-    const auto file = temporary.folder.getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
+    const auto file = temporary.get().getChildFile ("Category").getChildFile ("[Blaster] Exact.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*processor.getStateAsXml(), file));
 
     juce::String expected;
@@ -364,7 +331,7 @@ TEST (StateAndPresets, ExtrasTagIgnoresCaseButPluginIdAttributeDoesNot)
 TEST (StateAndPresets, PresetKeepsTheCurrentOverSamplingSyncAndInterfaceSize)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("Preset.brvx");
+    const auto file = temporary.get().getChildFile ("Preset.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*distinctStateXml(), file));
 
     PassThroughProcessor processor;
@@ -462,7 +429,7 @@ TEST (StateAndPresets, ParameterWithoutStoredEntryKeepsItsCurrentValue)
 TEST (StateAndPresets, LoadedUserPresetIsTheLastPresetWhateverItStores)
 {
     ScopedTemporaryFolder temporary;
-    const auto file = temporary.folder.getChildFile ("[Nuke] Saved Elsewhere.brvx");
+    const auto file = temporary.get().getChildFile ("[Nuke] Saved Elsewhere.brvx");
     auto xml = distinctStateXml();
     extrasOf (*xml).setAttribute ("LastPreset", "/some/other/place.brvx");
     ASSERT_TRUE (TessaEffectProcessor::writePresetFile (*xml, file));
@@ -521,7 +488,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
 
     for (const auto& c : cases)
     {
-        const auto file = temporary.folder.getChildFile (c.fileName);
+        const auto file = temporary.get().getChildFile (c.fileName);
 
         if (c.content.has_value())
         {
@@ -550,7 +517,7 @@ TEST (StateAndPresets, PresetFilesOfAnyLayoutAreReadAndBadOnesChangeNothing)
     PassThroughProcessor processor;
     giveOwnState (processor);
     const auto before = hostStateOf (processor);
-    processor.loadPreset (temporary.folder);
+    processor.loadPreset (temporary.get());
     EXPECT_EQ (hostStateOf (processor), before) << "a folder";
 }
 
@@ -621,6 +588,13 @@ TEST (StateAndPresets, BadHostBlocksChangeNothing)
         { "invalid UTF-8", invalidUtf8 },
         { "unmatched end tag", hostBlock (valid.replace ("</Parameters>", "</Parameter>")) },
         { "processing instruction before text", hostBlock (valid.replace ("<Extras", "<?note?> text <Extras")) },
+        { "37,000 path nodes", hostBlock (TestSupport::stateWithPathNodes (37000)) },
+        { "60,000 unknown attributes in the path", hostBlock (TestSupport::stateWithUnknownPathAttributes (60000)) },
+        { "60,000 unknown elements", hostBlock (TestSupport::stateWithUnknownNames (60000, 0)) },
+        { "an element with one attribute too many",
+          hostBlock (TestSupport::stateWithUnknownPathAttributes ((int) PlainXmlCheck::maxAttributesPerElement + 1 - 7)) },
+        { "one element too many", hostBlock (TestSupport::stateAtTheReaderBounds (1, 0)) },
+        { "one attribute too many", hostBlock (TestSupport::stateAtTheReaderBounds (0, 1)) },
     };
 
     for (const auto& c : cases)
@@ -665,6 +639,119 @@ TEST (StateAndPresets, NestingUpToTheLimitIsAccepted)
 
     EXPECT_TRUE (processor.loadedPresetChanged.load());
     EXPECT_NEAR (valueOf (processor, "drive"), 81.5f, 1.0e-3f);
+}
+
+TEST (StateAndPresets, StatesUpToTheReaderBoundsAreAccepted)
+{
+    const std::pair<const char*, juce::String> cases[] {
+        { "as many names as the reader takes", TestSupport::stateAtTheReaderBounds() },
+        { "a path with as many attributes as an element may have",
+          TestSupport::stateWithUnknownPathAttributes ((int) PlainXmlCheck::maxAttributesPerElement - 7) },
+        { "text up to the size limit", TestSupport::stateWithALongPresetPath() },
+    };
+
+    for (const auto& [what, text] : cases)
+    {
+        PassThroughProcessor processor;
+        clearFlags (processor);
+        applyHostBlock (processor, hostBlock (text));
+        EXPECT_TRUE (processor.loadedPresetChanged.load()) << what;
+    }
+}
+
+// What a state carries beyond the format (unknown attributes and elements, nodes past the
+// playback points, coordinates under other names) is not kept, so it cannot slow every later
+// load or grow every later state; what the format reads is taken as before.
+TEST (StateAndPresets, OnlyWhatTheFormatReadsIsKept)
+{
+    const auto clean = distinctStateXml()->toString();
+
+    auto junk = clean.replace ("<ModData ", "<ModData Note=\"kept before\" X16=\"0.5\" Y16=\"0.5\" X07=\"0.7\" ")
+                    .replace ("<PARAM id=\"drive\"", "<Unknown x=\"1\"><PARAM id=\"tone\" value=\"1\"/></Unknown><PARAM extra=\"1\" id=\"drive\"")
+                    .replace ("<Parameters>", "<Parameters version=\"2\">");
+
+    for (int i = 0; i < 200; ++i)
+        junk = junk.replace ("<ModData ", "<ModData unknown" + juce::String (i) + "=\"1\" ");
+
+    PassThroughProcessor fromClean, fromJunk;
+    applyHostBlock (fromClean, hostBlock (clean));
+    clearFlags (fromJunk);
+    applyHostBlock (fromJunk, hostBlock (junk));
+
+    EXPECT_TRUE (fromJunk.loadedPresetChanged.load());
+    EXPECT_EQ (textOf (hostStateOf (fromJunk)), textOf (hostStateOf (fromClean)));
+    EXPECT_EQ (fromJunk.modData.getNumProperties(), 7);
+}
+
+// Whatever a processor writes after taking in a state, it takes in again exactly: a state near
+// the size limit that grew when written (its unknown attributes and elements kept, its
+// characters escaped) was once refused when the project was opened again.
+TEST (StateAndPresets, StateWrittenAfterAnyAcceptedStateRestoresItExactly)
+{
+    const auto distinct = distinctStateXml()->toString();
+    const auto quotes = juce::String::repeatedString ("\"", 200000);
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> cases {
+        { "a processor's own state", hostBlock (distinct) },
+        { "as many names as the reader takes", hostBlock (TestSupport::stateAtTheReaderBounds()) },
+        { "quotes that the writer escapes in six bytes each, in an unknown element",
+          hostBlock (distinct.replace ("<Extras", "<Unknown text='" + quotes + "'/><Extras")) },
+        { "the same in the preset path",
+          hostBlock (distinct.replace ("LastPreset=\"/elsewhere/Theirs.brvx\"", "LastPreset='/" + quotes + "'")) },
+        { "text up to the size limit", hostBlock (TestSupport::stateWithALongPresetPath()) },
+        { "coordinates with more digits than the writer prints",
+          hostBlock (distinct.replace ("X0=\"0.9\"", "X0=\"0.12345678901234567890123\"").replace ("Y0=\"0.1\"", "Y0=\"1.0000000000000002e-7\"")) },
+        { "a parameter given twice", hostBlock (distinct.replace ("<Extras", "<PARAM id=\"drive\" value=\"12.5\"/><Extras")) },
+        { "values the parameters cannot hold, or none",
+          hostBlock (distinct.replace ("id=\"mainOn\" value=\"0.0\"", "id=\"mainOn\" value=\"2.0\"")
+                         .replace ("id=\"mix\" value=\"72.25\"", "id=\"mix\" value=\"72.2549\"")
+                         .replace ("<PARAM id=\"mainIn\" value=\"-6.5\"/>", "<PARAM id=\"mainIn\"/>")) },
+        { "a preset path that leaves the root", hostBlock (distinct.replace ("/elsewhere/Theirs.brvx", "/../Theirs.brvx")) },
+        { "another root element", hostBlock (distinct.replace ("<Parameters>", "<Other>").replace ("</Parameters>", "</Other>")) },
+    };
+
+    const auto builtCases = cases.size();
+
+    // The fuzz target's seeds, of which some are refused.
+    const auto corpus = juce::File (TV_REPOSITORY_PRESET_DIR).getSiblingFile ("tests").getChildFile ("fuzz/corpus/state");
+
+    for (const auto& file : corpus.findChildFiles (juce::File::findFiles, false))
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        cases.push_back ({ "seed " + file.getFileName(), block });
+    }
+
+    ASSERT_GT (cases.size(), builtCases);
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& [what, block] = cases[i];
+
+        // Instances that have been running, as in a host: every parameter has moved and the state
+        // has been written before, so the parameter tree writes a value back only when its
+        // parameter changes.
+        PassThroughProcessor loaded, reloaded;
+        giveOwnState (reloaded);
+
+        for (auto* parameter : loaded.getParameters())
+        {
+            const auto value = parameter->getValue();
+            parameter->setValueNotifyingHost (value < 0.5f ? 1.0f : 0.0f);
+            parameter->setValueNotifyingHost (value);
+        }
+
+        hostStateOf (loaded);
+        hostStateOf (reloaded);
+
+        clearFlags (loaded);
+        applyHostBlock (loaded, block);
+
+        if (loaded.loadedPresetChanged.load())
+            EXPECT_EQ (TestSupport::stateRoundTripFault (loaded, reloaded), "") << what;
+        else
+            EXPECT_GE (i, builtCases) << what << " is refused";
+    }
 }
 
 TEST (StateAndPresets, CodesOutOfRangeAreLimitedAndUnusableNumbersIgnored)
@@ -857,30 +944,14 @@ TEST (StateAndPresets, DefaultPresetIsATriangleInNukeModeWhereTheProcessorLooksF
 class StateAndPresetsSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const auto* home = std::getenv ("HOME"))
-            previousHome = home;
-
-        setenv ("HOME", temporary.folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv ("HOME");
-    }
-
     ScopedTemporaryFolder temporary;
-    std::optional<std::string> previousHome;
+    ScopedEnvironmentVariable home { "HOME", temporary.get().getFullPathName() };
 };
 
 TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInstancesCreatedAfterTheSave)
 {
     const auto settings = PlatformFolders::settingsFile();
-    ASSERT_TRUE (settings.isAChildOf (temporary.folder));
+    ASSERT_TRUE (settings.isAChildOf (temporary.get()));
 
     PassThroughProcessor writer;
     PassThroughProcessor earlier;
@@ -891,7 +962,7 @@ TEST_F (StateAndPresetsSettingsTest, TipsSwitchSavedByOneInstanceReachesOnlyInst
 
     pumpMessagesUntil ([&] { return settings.existsAsFile(); }, 10000);
     ASSERT_TRUE (settings.existsAsFile());
-    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.folder), ".config/Brenvoltic/TessalyVorblax");
+    EXPECT_EQ (settings.getParentDirectory().getRelativePathFrom (temporary.get()), ".config/Brenvoltic/TessalyVorblax");
 
     PassThroughProcessor later;
     EXPECT_TRUE (later.settingsFile.getBoolValue ("TIPSHIDDEN", false));

@@ -625,6 +625,12 @@ void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
     toneStack.snapToZero();
     feedbackLowPass1.snapToZero();
     feedbackLowPass2.snapToZero();
+
+    // The last line inside the chain: the output filters read a non-finite sample as 0, so a state
+    // gone non-finite would silence the chain for good without ever reaching the base's check. The
+    // feedback tap carries the signal ahead of them.
+    if (! (std::isfinite (feedbackMemory[0]) && std::isfinite (feedbackMemory[1])))
+        resetProcessors();
 }
 
 } // namespace reference

@@ -57,22 +57,14 @@ namespace snapshots
 
     // A pixel differs when any channel is off by more than channelTolerance; the images match when
     // at most maxDifferingFraction of the pixels differ.
-    inline testing::AssertionResult matchesReference (const juce::Image& image, const juce::String& name,
-                                                      int channelTolerance = 24, double maxDifferingFraction = 0.002)
+    inline testing::AssertionResult matchesPicture (const juce::Image& image, const juce::File& pictureFile,
+                                                    int channelTolerance = 24, double maxDifferingFraction = 0.002)
     {
-        const auto referenceFile = referenceFolder().getChildFile (name + ".png");
-        save (image, name);
-
-        if (std::getenv ("TV_UPDATE_REFERENCES") != nullptr)
-        {
-            writePng (image, referenceFile);
-            return testing::AssertionSuccess() << "reference written";
-        }
-
-        const auto reference = juce::ImageFileFormat::loadFrom (referenceFile).convertedToFormat (juce::Image::ARGB);
+        const auto reference = juce::ImageFileFormat::loadFrom (pictureFile).convertedToFormat (juce::Image::ARGB);
         if (! reference.isValid())
-            return testing::AssertionFailure() << "no reference " << referenceFile.getFullPathName();
+            return testing::AssertionFailure() << "no picture " << pictureFile.getFullPathName();
 
+        const auto name = pictureFile.getFileName();
         if (reference.getBounds() != image.getBounds())
             return testing::AssertionFailure() << name << ": size " << image.getWidth() << " x " << image.getHeight()
                                                << ", reference " << reference.getWidth() << " x " << reference.getHeight();
@@ -97,5 +89,20 @@ namespace snapshots
                                                << fraction * 100.0 << " %); see " << snapshotFolder().getFullPathName();
 
         return testing::AssertionSuccess();
+    }
+
+    inline testing::AssertionResult matchesReference (const juce::Image& image, const juce::String& name,
+                                                      int channelTolerance = 24, double maxDifferingFraction = 0.002)
+    {
+        const auto referenceFile = referenceFolder().getChildFile (name + ".png");
+        save (image, name);
+
+        if (std::getenv ("TV_UPDATE_REFERENCES") != nullptr)
+        {
+            writePng (image, referenceFile);
+            return testing::AssertionSuccess() << "reference written";
+        }
+
+        return matchesPicture (image, referenceFile, channelTolerance, maxDifferingFraction);
     }
 }
