@@ -2,6 +2,7 @@
 
 #include "effect/PluginProcessor.h"
 #include "processor/ModPathFormat.h"
+#include "support/BufferComparison.h"
 #include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
 
@@ -265,17 +266,11 @@ namespace
         return output;
     }
 
-    // Samples whose bits differ, and the first of them.
-    struct Difference
+    // Where two renderings part, for the failure message: how many samples differ and the first.
+    std::string firstDifference (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
     {
         juce::int64 count = 0;
-        int firstChannel = -1, firstSample = -1;
-        float expected = 0.0f, actual = 0.0f;
-    };
-
-    Difference compare (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
-    {
-        Difference d;
+        std::string first;
 
         for (int channel = 0; channel < 2; ++channel)
         {
@@ -283,15 +278,13 @@ namespace
             {
                 const auto e = expected.getSample (channel, i), a = actual.getSample (channel, i);
 
-                if (std::memcmp (&e, &a, sizeof (float)) != 0)
-                {
-                    if (d.count++ == 0)
-                        d = { 1, channel, i, e, a };
-                }
+                if (std::memcmp (&e, &a, sizeof (float)) != 0 && count++ == 0)
+                    first = "channel " + std::to_string (channel) + ", sample " + std::to_string (i) + ": "
+                          + juce::String (a, 9).toStdString() + " instead of " + juce::String (e, 9).toStdString();
             }
         }
 
-        return d;
+        return std::to_string (count) + " samples differ, the first at " + first;
     }
 }
 
@@ -310,11 +303,7 @@ TEST_P (ReferenceComparisonTest, TheChainRendersTheReferenceSamplesBitForBit)
     const auto input = inputFor (c);
     const auto expected = render (expectedProcessor, c, input);
     const auto actual = render (actualProcessor, c, input);
-    const auto difference = compare (expected, actual);
-
-    EXPECT_EQ (difference.count, 0) << "first at channel " << difference.firstChannel << ", sample "
-                                    << difference.firstSample << ": " << difference.actual << " instead of "
-                                    << difference.expected;
+    EXPECT_TRUE (TestSupport::bitIdentical (expected, actual)) << firstDifference (expected, actual);
 
     // Silence in gives silence out, so only a sounding case can show a difference.
     if (c.signal != Signal::silence)
