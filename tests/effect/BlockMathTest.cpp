@@ -2,6 +2,7 @@
 
 #include "effect/BlockMath.h"
 #include "effect/ChainMath.h"
+#include "support/SanitizedBuild.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -10,16 +11,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define TV_SANITIZED_BUILD 1
- #endif
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TV_SANITIZED_BUILD 1
-#endif
 
 // The block math must give the library's results bit for bit, on every instruction set the
 // processor offers, with denormals flushed (as on the audio thread) and without.

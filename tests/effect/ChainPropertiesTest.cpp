@@ -3,22 +3,13 @@
 #include "effect/PluginProcessor.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
+#include "support/SanitizedBuild.h"
 
 #include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define TV_SANITIZED_BUILD 1
- #endif
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TV_SANITIZED_BUILD 1
-#endif
 
 namespace
 {

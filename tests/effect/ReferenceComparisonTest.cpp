@@ -5,21 +5,12 @@
 #include "support/BufferComparison.h"
 #include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
+#include "support/SanitizedBuild.h"
 
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
-
-#if defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define TV_SANITIZED_BUILD 1
- #endif
-#endif
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define TV_SANITIZED_BUILD 1
-#endif
 
 // The product renders every case sample for sample as the reference copy of the chain does: the
 // chain's speed-ups must not change its sound.
@@ -155,7 +146,6 @@ namespace
     {
         return "Case" + std::to_string (info.index);
     }
-
 
     // A path across the whole pad, played back and forth at the fastest rate, so X and Y keep moving.
     void drawPath (TessaEffectProcessor& processor)
