@@ -1,4 +1,5 @@
 #include "effect/PluginProcessor.h"
+#include "processor/ModPathFormat.h"
 #include "editor/PluginEditor.h"
 #include "support/ProductEditor.h"
 #include "support/RealWindow.h"
@@ -212,11 +213,7 @@ TEST (EditorShell, PollHandsAnEditedPathOverOnceEvenWhileOneIsPending)
     auto& pathEditor = editor->mainControls.pathEditor;
     const auto drawPath = [&pathEditor] (double x1)
     {
-        pathEditor.pathTree.setProperty ("size", 2, nullptr);
-        pathEditor.pathTree.setProperty ("X0", 0.1, nullptr);
-        pathEditor.pathTree.setProperty ("Y0", 0.2, nullptr);
-        pathEditor.pathTree.setProperty ("X1", x1, nullptr);
-        pathEditor.pathTree.setProperty ("Y1", 0.4, nullptr);
+        ModPathFormat::writeNodes (pathEditor.pathTree, std::vector<juce::Point<double>> { { 0.1, 0.2 }, { x1, 0.4 } });
         pathEditor.pathDirty = true;
     };
 
@@ -226,7 +223,7 @@ TEST (EditorShell, PollHandsAnEditedPathOverOnceEvenWhileOneIsPending)
     tick (*editor);
     EXPECT_FALSE (pathEditor.pathDirty);
     EXPECT_TRUE (processor.modPathPending.load());
-    EXPECT_DOUBLE_EQ ((double) processor.modData["X1"], 0.7);
+    EXPECT_DOUBLE_EQ ((double) processor.modData[ModPathFormat::xProperty (1)], 0.7);
     EXPECT_EQ (processor.modPointCount.load(), 2);
 
     processor.modPathPending = false;
@@ -238,7 +235,7 @@ TEST (EditorShell, PollHandsAnEditedPathOverOnceEvenWhileOneIsPending)
     drawPath (0.9);
     tick (*editor);
     EXPECT_FALSE (pathEditor.pathDirty);
-    EXPECT_DOUBLE_EQ ((double) processor.modData["X1"], 0.9);
+    EXPECT_DOUBLE_EQ ((double) processor.modData[ModPathFormat::xProperty (1)], 0.9);
 
     pathEditor.closedLoop = true;
     pathEditor.pathDirty = true;

@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "effect/PluginProcessor.h"
+#include "processor/ModPathFormat.h"
 #include "processor/SettingCodes.h"
 #include "support/BlockRendering.h"
 #include "support/DirectMouse.h"
@@ -177,14 +178,11 @@ namespace
         auto* extras = state->getChildByName ("Extras");
         extras->setAttribute ("ModDirection", 3);
         extras->setAttribute ("ModRateMode", 1);
-        auto* path = state->getChildByName ("ModData");
+        auto* path = state->getChildByName (ModPathFormat::treeType);
         ASSERT_NE (path, nullptr);
-        path->setAttribute ("size", 3);
-        for (int i = 0; i < 3; ++i)
-        {
-            path->setAttribute ("X" + juce::String (i), 0.2 + 0.3 * i);
-            path->setAttribute ("Y" + juce::String (i), 0.7 - 0.2 * i);
-        }
+        juce::ValueTree nodes { ModPathFormat::treeType };
+        ModPathFormat::writeNodes (nodes, std::vector<juce::Point<double>> { { 0.2, 0.7 }, { 0.5, 0.5 }, { 0.8, 0.3 } });
+        state->replaceChildElement (path, nodes.createXml().release());
 
         processor.replaceStateWithXml (*state, true);
         processor.modSettingsPending = false;
@@ -305,7 +303,7 @@ namespace
         ASSERT_TRUE (processor.modPathPending);
         editor->timerCallback();
         EXPECT_FALSE (pathEditor().pathDirty);
-        EXPECT_EQ ((int) processor.modData.getProperty ("size"), 2);
+        EXPECT_EQ (ModPathFormat::readNodeCount (processor.modData), 2);
 
         const auto firstLevel = runAudio (processor);
         const auto first = publishedPoint (processor);
@@ -342,11 +340,12 @@ namespace
         runAudio (processor, true);
 
         auto state = processor.getStateAsXml();
-        auto* path = state->getChildByName ("ModData");
+        auto* path = state->getChildByName (ModPathFormat::treeType);
         ASSERT_NE (path, nullptr);
-        EXPECT_EQ (path->getIntAttribute ("size"), 2);
-        EXPECT_EQ (path->getDoubleAttribute ("X0"), 0.25);
-        EXPECT_EQ (path->getDoubleAttribute ("Y1"), 0.75);
+        const auto saved = juce::ValueTree::fromXml (*path);
+        EXPECT_EQ (ModPathFormat::readNodeCount (saved), 2);
+        EXPECT_EQ (ModPathFormat::coordinateValue (saved.getProperty (ModPathFormat::xProperty (0))), 0.25);
+        EXPECT_EQ (ModPathFormat::coordinateValue (saved.getProperty (ModPathFormat::yProperty (1))), 0.75);
 
         // An edit in the last moment before the window closes is kept too.
         testsupport::DirectMouse mouse (pathEditor());
@@ -356,9 +355,10 @@ namespace
         editor.reset();
 
         state = processor.getStateAsXml();
-        path = state->getChildByName ("ModData");
-        EXPECT_EQ (path->getDoubleAttribute ("X1"), 0.0);
-        EXPECT_EQ (path->getDoubleAttribute ("Y1"), 1.0);
+        path = state->getChildByName (ModPathFormat::treeType);
+        const auto savedLast = juce::ValueTree::fromXml (*path);
+        EXPECT_EQ (ModPathFormat::coordinateValue (savedLast.getProperty (ModPathFormat::xProperty (1))), 0.0);
+        EXPECT_EQ (ModPathFormat::coordinateValue (savedLast.getProperty (ModPathFormat::yProperty (1))), 1.0);
     }
 
     TEST_F (MainControlsWithProcessor, ThePadShapeFollowsTheDriveModeThroughThePoll)

@@ -1,4 +1,5 @@
 #include "editor/XYPadMod.h"
+#include "processor/ModPathFormat.h"
 #include "support/DirectMouse.h"
 #include "support/RealWindow.h"
 #include "support/SnapshotReference.h"
@@ -53,9 +54,10 @@ namespace
 
         juce::Point<float> centreOf (int node) const { return editor.nodes[node]->bounds.getCentre(); }
 
-        double stored (const char* name) const { return (double) editor.pathTree.getProperty (name); }
+        double storedX (int node) const { return (double) editor.pathTree.getProperty (ModPathFormat::xProperty (node)); }
+        double storedY (int node) const { return (double) editor.pathTree.getProperty (ModPathFormat::yProperty (node)); }
 
-        int storedSize() const { return (int) editor.pathTree.getProperty ("size"); }
+        int storedSize() const { return (int) editor.pathTree.getProperty (ModPathFormat::sizeProperty); }
 
         // Both ways the editor takes a double click: a real one, and a press with Alt.
         void addOrDelete (juce::Point<float> point, bool withAlt)
@@ -103,8 +105,8 @@ namespace
         EXPECT_EQ (editor.nodes[0]->position, juce::Point<float> (0.0f, 0.0f));
         EXPECT_EQ (centreOf (0), juce::Point<float> (areaStart, areaStart));
         EXPECT_EQ (editor.nodes[1]->position, juce::Point<float> (0.5f, 0.5f));
-        EXPECT_EQ (stored ("X1"), 0.5);
-        EXPECT_EQ (stored ("Y1"), 0.5);
+        EXPECT_EQ (storedX (1), 0.5);
+        EXPECT_EQ (storedY (1), 0.5);
     }
 
     TEST_P (XYPadModDoubleClickTest, DeletingNeedsThreeNodesAndJoinsTheNeighbours)
@@ -125,9 +127,9 @@ namespace
 
         // The tree keeps the properties of the index that is gone; "size" tells the count.
         EXPECT_EQ (storedSize(), 2);
-        EXPECT_TRUE (editor.pathTree.hasProperty ("X2"));
-        EXPECT_TRUE (editor.pathTree.hasProperty ("Y2"));
-        EXPECT_FLOAT_EQ ((float) stored ("X1"), (float) positionOfCentre ({ 300, 50 }).x);
+        EXPECT_TRUE (editor.pathTree.hasProperty (ModPathFormat::xProperty (2)));
+        EXPECT_TRUE (editor.pathTree.hasProperty (ModPathFormat::yProperty (2)));
+        EXPECT_FLOAT_EQ ((float) storedX (1), (float) positionOfCentre ({ 300, 50 }).x);
     }
 
     TEST_P (XYPadModDoubleClickTest, FifteenNodesTakeNoMoreButStillDelete)
@@ -159,7 +161,7 @@ namespace
         EXPECT_EQ (editor.nodes[1]->position, juce::Point<float> (175.0f / side, 182.0f / side));
         EXPECT_EQ (editor.joins.size(), 3);
         EXPECT_EQ (storedSize(), 4);
-        EXPECT_FLOAT_EQ ((float) stored ("X1"), 175.0f / side);
+        EXPECT_FLOAT_EQ ((float) storedX (1), 175.0f / side);
     }
 
     INSTANTIATE_TEST_SUITE_P (DoubleClickAndAltPress, XYPadModDoubleClickTest, ::testing::Bool(),
@@ -183,14 +185,14 @@ namespace
         mouse.press ({ 178, 178 });
         mouse.drag ({ -50, 400 });
         EXPECT_EQ (centreOf (0), juce::Point<float> (areaStart, areaStart + areaSize));
-        EXPECT_EQ (stored ("X0"), 0.0);
-        EXPECT_EQ (stored ("Y0"), 1.0);
+        EXPECT_EQ (storedX (0), 0.0);
+        EXPECT_EQ (storedY (0), 1.0);
         EXPECT_EQ (editor.joins[0]->start, centreOf (0));
 
         mouse.drag ({ 400, -50 });
         mouse.release ({ 400, -50 });
-        EXPECT_EQ (stored ("X0"), 1.0);
-        EXPECT_EQ (stored ("Y0"), 0.0);
+        EXPECT_EQ (storedX (0), 1.0);
+        EXPECT_EQ (storedY (0), 0.0);
         EXPECT_EQ (editor.nodes[0]->position, juce::Point<float> (1.0f, 0.0f));
     }
 
@@ -208,12 +210,12 @@ namespace
         mouse.drag ({ 150, 100 });
         EXPECT_EQ (centreOf (1).x, areaStart + areaSize); // drawn on the edge
         EXPECT_GT (editor.nodes[1]->position.x, 1.0f);     // while its position lies beyond it
-        EXPECT_EQ (stored ("X1"), 1.0);
+        EXPECT_EQ (storedX (1), 1.0);
 
         mouse.drag ({ 100, 100 });
         EXPECT_NEAR (editor.nodes[1]->position.x, original.x, 1.0e-6f);
         EXPECT_NEAR (centreOf (1).x, 300.0f, 1.0e-3f);
-        EXPECT_NEAR (stored ("X1"), original.x, 1.0e-6);
+        EXPECT_NEAR (storedX (1), original.x, 1.0e-6);
         mouse.release ({ 100, 100 });
 
         // Released while pushed: the positions are limited and the shape stays squeezed.
@@ -333,17 +335,17 @@ namespace
 
         // A hair's breadth from what the node holds as a float: kept as it is.
         const auto nearHalf = 0.5 + 1.0e-9;
-        editor.pathTree.setProperty ("X0", nearHalf, nullptr);
-        editor.pathTree.setProperty ("Y0", 0.25, nullptr);
+        editor.pathTree.setProperty (ModPathFormat::xProperty (0), nearHalf, nullptr);
+        editor.pathTree.setProperty (ModPathFormat::yProperty (0), 0.25, nullptr);
         editor.updateValueTree();
-        EXPECT_EQ (stored ("X0"), nearHalf);
-        EXPECT_EQ (stored ("Y0"), 0.5);
+        EXPECT_EQ (storedX (0), nearHalf);
+        EXPECT_EQ (storedY (0), 0.5);
 
         // A missing partner property makes both of that index written.
-        editor.pathTree.removeProperty ("Y1", nullptr);
-        editor.pathTree.setProperty ("X1", 0.123, nullptr);
+        editor.pathTree.removeProperty (ModPathFormat::yProperty (1), nullptr);
+        editor.pathTree.setProperty (ModPathFormat::xProperty (1), 0.123, nullptr);
         editor.updateValueTree();
-        EXPECT_EQ (stored ("X1"), (double) positionOfCentre ({ 300, 300 }).x);
+        EXPECT_EQ (storedX (1), (double) positionOfCentre ({ 300, 300 }).x);
 
         // An out-of-range index is refused rather than read past the nodes.
         editor.pathDirty = false;
@@ -363,9 +365,9 @@ namespace
         for (auto size : { juce::var (0), juce::var() })
         {
             if (size.isVoid())
-                tree.removeProperty ("size", nullptr);
+                tree.removeProperty (ModPathFormat::sizeProperty, nullptr);
             else
-                tree.setProperty ("size", size, nullptr);
+                tree.setProperty (ModPathFormat::sizeProperty, size, nullptr);
 
             load (tree);
             EXPECT_EQ (editor.nodes.size(), 0);
