@@ -1,9 +1,11 @@
+#include "processor/ModPathFormat.h"
 #include "support/PassThroughProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 // Hosts save state from threads of their own while the editor's poll replaces the path's
 // properties on the message thread: every saved path must be one whole path.
@@ -18,7 +20,7 @@ TEST (ModulationHandOverWhileSavingStressTest, SavedStateHoldsOneWholePathWhileT
         while (! done.load())
         {
             const auto state = processor.getStateAsXml();
-            const auto* path = state->getChildByName ("ModData");
+            const auto* path = state->getChildByName (ModPathFormat::treeType);
 
             if (path == nullptr)
             {
@@ -27,13 +29,14 @@ TEST (ModulationHandOverWhileSavingStressTest, SavedStateHoldsOneWholePathWhileT
             }
 
             // Generation g writes g % 7 + 2 nodes, each at (g, g).
-            const auto size = path->getIntAttribute ("size", -1);
-            const auto generation = path->getIntAttribute ("X0", -1);
+            const auto attribute = [path] (const juce::Identifier& name) { return path->getIntAttribute (name.toString(), -1); };
+            const auto size = attribute (ModPathFormat::sizeProperty);
+            const auto generation = attribute (ModPathFormat::xProperty (0));
             auto whole = size == generation % 7 + 2 && path->getNumAttributes() == 1 + 2 * size;
 
             for (int i = 0; whole && i < size; ++i)
-                whole = path->getIntAttribute ("X" + juce::String (i), -1) == generation
-                     && path->getIntAttribute ("Y" + juce::String (i), -1) == generation;
+                whole = attribute (ModPathFormat::xProperty (i)) == generation
+                     && attribute (ModPathFormat::yProperty (i)) == generation;
 
             if (! whole && generation >= 0)
                 ++tornPaths;
@@ -44,15 +47,10 @@ TEST (ModulationHandOverWhileSavingStressTest, SavedStateHoldsOneWholePathWhileT
 
     for (int generation = 0; generation < 20000 || saves.load() < 200; ++generation)
     {
-        juce::ValueTree path ("ModData");
+        juce::ValueTree path (ModPathFormat::treeType);
         const auto size = generation % 7 + 2;
-        path.setProperty ("size", size, nullptr);
-
-        for (int i = 0; i < size; ++i)
-        {
-            path.setProperty ("X" + juce::String (i), generation, nullptr);
-            path.setProperty ("Y" + juce::String (i), generation, nullptr);
-        }
+        const std::vector<juce::Point<double>> nodes ((size_t) size, { (double) generation, (double) generation });
+        ModPathFormat::writeNodes (path, nodes);
 
         processor.replaceModData (path);
     }
