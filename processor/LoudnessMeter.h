@@ -15,10 +15,20 @@ public:
     void processBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
     void reset() noexcept;
 
+    // JUCE's IIR filter with its state reachable, so that the meter runs both filters of a channel
+    // pair in one loop with JUCE's own arithmetic (processSamples: the state is snapped to zero once
+    // per block, the samples never).
+    class PreFilter : public juce::SingleThreadedIIRFilter
+    {
+    public:
+        float& firstState() noexcept { return v1; }
+        float& secondState() noexcept { return v2; }
+    };
+
     double sampleRate = 0.0;
     juce::AudioBuffer<float> buffer;
-    juce::OwnedArray<juce::SingleThreadedIIRFilter> highPassFilters;
-    juce::OwnedArray<juce::SingleThreadedIIRFilter> highShelfFilters;
+    juce::OwnedArray<PreFilter> highPassFilters;
+    juce::OwnedArray<PreFilter> highShelfFilters;
     std::vector<float> accumulators;
     int windowCounters[numWindows] = {};
     int staggerLength = 0;
@@ -31,4 +41,9 @@ public:
     static constexpr double highShelfQ = 0.707;
     static constexpr float highShelfGainDecibels = 4.0f;
     static constexpr float silenceThreshold = 1.0e-12f;
+
+private:
+    void filterInPlace (int numChannels, int numSamples) noexcept;
+    void addToWindows (int numChannels, int numSamples) noexcept;
+    void completeWindow (int window, int numChannels) noexcept;
 };
