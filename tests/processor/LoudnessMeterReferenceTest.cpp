@@ -73,6 +73,8 @@ namespace
         return { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels };
     }
 
+    void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
     class LoudnessMeterAgainstReference : public testing::TestWithParam<Case> {};
 }
 
