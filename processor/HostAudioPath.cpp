@@ -173,7 +173,7 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int channel = 0; channel < 2; ++channel)
         inputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));
 
-    inputLoudness.processBlock (block);
+    inputLoudness.takeBlock (block); // measured with the output, below
     dryWetMixer.pushDrySamples (block);
 
     auto oversampledBlock = oversampler.processSamplesUp (block);
@@ -190,7 +190,8 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     outputGain.applyGain (workBuffer, numSamples);
-    outputLoudness.processBlock (block);
+    outputLoudness.takeBlock (block);
+    LoudnessMeter::measureTogether (inputLoudness, outputLoudness);
 
     for (int channel = 0; channel < 2; ++channel)
         outputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));

@@ -48,17 +48,6 @@ namespace
         return peak;
     }
 
-    struct FilterCoefficients
-    {
-        explicit FilterCoefficients (const juce::SingleThreadedIIRFilter& filter) noexcept
-        {
-            const auto c = filter.getCoefficients();
-            std::copy (c.coefficients, c.coefficients + 5, k);
-        }
-
-        float k[5];
-    };
-
     // One sample of juce::IIRFilterBase::processSamples, operation for operation.
     inline float filterSample (const float* c, float in, float& v1, float& v2) noexcept
     {
@@ -75,6 +64,38 @@ namespace
         JUCE_SNAP_TO_ZERO (v2);
         filter.firstState() = v1;
         filter.secondState() = v2;
+    }
+
+    // Each channel's high-pass and then high shelf over its samples in place, all channels in one
+    // loop, and the states snapped once at the end.
+    template <int numChannels>
+    void filterTogether (LoudnessMeter::PreFilter* const* highPass, LoudnessMeter::PreFilter* const* shelf,
+                         float* const* samples, int numSamples) noexcept
+    {
+        float p[numChannels][5], s[numChannels][5];
+        float p1[numChannels], p2[numChannels], s1[numChannels], s2[numChannels];
+
+        for (int j = 0; j < numChannels; ++j)
+        {
+            const auto highPassCoefficients = highPass[j]->getCoefficients();
+            const auto shelfCoefficients = shelf[j]->getCoefficients();
+            std::copy (highPassCoefficients.coefficients, highPassCoefficients.coefficients + 5, p[j]);
+            std::copy (shelfCoefficients.coefficients, shelfCoefficients.coefficients + 5, s[j]);
+            p1[j] = highPass[j]->firstState();
+            p2[j] = highPass[j]->secondState();
+            s1[j] = shelf[j]->firstState();
+            s2[j] = shelf[j]->secondState();
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+            for (int j = 0; j < numChannels; ++j)
+                samples[j][i] = filterSample (s[j], filterSample (p[j], samples[j][i], p1[j], p2[j]), s1[j], s2[j]);
+
+        for (int j = 0; j < numChannels; ++j)
+        {
+            storeSnapped (*highPass[j], p1[j], p2[j]);
+            storeSnapped (*shelf[j], s1[j], s2[j]);
+        }
     }
 
     constexpr int numVectors = LoudnessMeter::numWindows / 4;
@@ -165,9 +186,16 @@ void LoudnessMeter::reset() noexcept
         filter->reset();
 
     smoothedLevel = 0.0f;
+    takenSamples = 0;
 }
 
 void LoudnessMeter::processBlock (const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    takeBlock (block);
+    measureTaken();
+}
+
+void LoudnessMeter::takeBlock (const juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = (int) block.getNumChannels();
     const auto numSamples = (int) block.getNumSamples();
@@ -181,62 +209,65 @@ void LoudnessMeter::processBlock (const juce::dsp::AudioBlock<float>& block) noe
         peak = copyAndPeak (block.getChannelPointer ((size_t) channel), buffer.getWritePointer (channel), numSamples, peak);
 
     // Silence freezes the meter instead of dragging the reading down.
-    if (peak <= silenceThreshold)
-        return;
-
-    filterInPlace (numChannels, numSamples);
-    addToWindows (numChannels, numSamples);
+    takenChannels = numChannels;
+    takenSamples = peak <= silenceThreshold ? 0 : numSamples;
 }
 
-// Each channel's high-pass then high shelf, as two runs of processSamples would give them, but in
-// one pass over a channel pair: four independent recursions for the processor to overlap.
+void LoudnessMeter::measureTaken() noexcept
+{
+    if (takenSamples > 0)
+    {
+        filterInPlace (takenChannels, takenSamples);
+        addToWindows (takenChannels, takenSamples);
+    }
+
+    takenSamples = 0;
+}
+
+void LoudnessMeter::measureTogether (LoudnessMeter& first, LoudnessMeter& second) noexcept
+{
+    if (first.takenSamples > 0 && first.takenSamples == second.takenSamples
+        && first.takenChannels == 2 && second.takenChannels == 2)
+    {
+        PreFilter* highPass[] = { first.highPassFilters.getUnchecked (0), first.highPassFilters.getUnchecked (1),
+                                  second.highPassFilters.getUnchecked (0), second.highPassFilters.getUnchecked (1) };
+        PreFilter* shelf[] = { first.highShelfFilters.getUnchecked (0), first.highShelfFilters.getUnchecked (1),
+                               second.highShelfFilters.getUnchecked (0), second.highShelfFilters.getUnchecked (1) };
+        float* samples[] = { first.buffer.getWritePointer (0), first.buffer.getWritePointer (1),
+                             second.buffer.getWritePointer (0), second.buffer.getWritePointer (1) };
+        filterTogether<4> (highPass, shelf, samples, first.takenSamples);
+
+        first.addToWindows (2, first.takenSamples);
+        second.addToWindows (2, second.takenSamples);
+        first.takenSamples = second.takenSamples = 0;
+        return;
+    }
+
+    first.measureTaken();
+    second.measureTaken();
+}
+
+// Each channel's high-pass then high shelf, as two runs of processSamples would give them, in one
+// pass over up to four channels: independent recursions for the processor to overlap (each waits
+// some 16 cycles per sample on its own).
 void LoudnessMeter::filterInPlace (int numChannels, int numSamples) noexcept
 {
     int channel = 0;
 
     for (; channel + 1 < numChannels; channel += 2)
     {
-        auto& highPassA = *highPassFilters.getUnchecked (channel);
-        auto& highPassB = *highPassFilters.getUnchecked (channel + 1);
-        auto& shelfA = *highShelfFilters.getUnchecked (channel);
-        auto& shelfB = *highShelfFilters.getUnchecked (channel + 1);
-        const FilterCoefficients pa (highPassA), pb (highPassB), sa (shelfA), sb (shelfB);
-
-        auto pa1 = highPassA.firstState(), pa2 = highPassA.secondState();
-        auto pb1 = highPassB.firstState(), pb2 = highPassB.secondState();
-        auto sa1 = shelfA.firstState(), sa2 = shelfA.secondState();
-        auto sb1 = shelfB.firstState(), sb2 = shelfB.secondState();
-
-        auto* a = buffer.getWritePointer (channel);
-        auto* b = buffer.getWritePointer (channel + 1);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            a[i] = filterSample (sa.k, filterSample (pa.k, a[i], pa1, pa2), sa1, sa2);
-            b[i] = filterSample (sb.k, filterSample (pb.k, b[i], pb1, pb2), sb1, sb2);
-        }
-
-        storeSnapped (highPassA, pa1, pa2);
-        storeSnapped (highPassB, pb1, pb2);
-        storeSnapped (shelfA, sa1, sa2);
-        storeSnapped (shelfB, sb1, sb2);
+        PreFilter* highPass[] = { highPassFilters.getUnchecked (channel), highPassFilters.getUnchecked (channel + 1) };
+        PreFilter* shelf[] = { highShelfFilters.getUnchecked (channel), highShelfFilters.getUnchecked (channel + 1) };
+        float* samples[] = { buffer.getWritePointer (channel), buffer.getWritePointer (channel + 1) };
+        filterTogether<2> (highPass, shelf, samples, numSamples);
     }
 
     if (channel < numChannels)
     {
-        auto& highPass = *highPassFilters.getUnchecked (channel);
-        auto& shelf = *highShelfFilters.getUnchecked (channel);
-        const FilterCoefficients p (highPass), s (shelf);
-
-        auto p1 = highPass.firstState(), p2 = highPass.secondState();
-        auto s1 = shelf.firstState(), s2 = shelf.secondState();
-        auto* a = buffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-            a[i] = filterSample (s.k, filterSample (p.k, a[i], p1, p2), s1, s2);
-
-        storeSnapped (highPass, p1, p2);
-        storeSnapped (shelf, s1, s2);
+        PreFilter* highPass[] = { highPassFilters.getUnchecked (channel) };
+        PreFilter* shelf[] = { highShelfFilters.getUnchecked (channel) };
+        float* samples[] = { buffer.getWritePointer (channel) };
+        filterTogether<1> (highPass, shelf, samples, numSamples);
     }
 }
 

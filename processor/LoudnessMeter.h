@@ -15,6 +15,13 @@ public:
     void processBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
     void reset() noexcept;
 
+    // processBlock in two steps, so that two meters can measure their blocks together: takeBlock
+    // copies the block (which may then change), measureTaken measures it. measureTogether measures
+    // the blocks both meters took as each would alone, but runs their pre-filters in one pass.
+    void takeBlock (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void measureTaken() noexcept;
+    static void measureTogether (LoudnessMeter& first, LoudnessMeter& second) noexcept;
+
     // JUCE's IIR filter with its state reachable, so that the meter runs both filters of a channel
     // pair in one loop with JUCE's own arithmetic (processSamples: the state is snapped to zero once
     // per block, the samples never).
@@ -46,4 +53,8 @@ private:
     void filterInPlace (int numChannels, int numSamples) noexcept;
     void addToWindows (int numChannels, int numSamples) noexcept;
     void completeWindow (int window, int numChannels) noexcept;
+
+    // The block taken and not yet measured: 0 samples when there is none, or it was silent.
+    int takenChannels = 0;
+    int takenSamples = 0;
 };

@@ -11,7 +11,8 @@
 
 // The meter against its sample-by-sample reference copy: after every block the same reading, sums,
 // counters and filtered samples, bit for bit, over signals long enough for every window to start and
-// complete many times.
+// complete many times. Each case runs a meter alone and one measuring together with a partner (as
+// the processor's input and output meters do), the partner on a signal with silent stretches.
 
 namespace
 {
@@ -68,6 +69,25 @@ namespace
         return std::memcmp (a, b, count * sizeof (float)) == 0;
     }
 
+    testing::AssertionResult sameState (const LoudnessMeter& meter, const reference::LoudnessMeter& expected, int numSamples)
+    {
+        if (! sameBits (&meter.smoothedLevel, &expected.smoothedLevel, 1))
+            return testing::AssertionFailure() << "reading " << meter.smoothedLevel << " against " << expected.smoothedLevel;
+
+        if (meter.accumulators.size() != expected.accumulators.size()
+            || ! sameBits (meter.accumulators.data(), expected.accumulators.data(), expected.accumulators.size()))
+            return testing::AssertionFailure() << "window sums";
+
+        if (! std::equal (std::begin (meter.windowCounters), std::end (meter.windowCounters), std::begin (expected.windowCounters)))
+            return testing::AssertionFailure() << "window counters";
+
+        for (int channel = 0; channel < expected.buffer.getNumChannels(); ++channel)
+            if (! sameBits (meter.buffer.getReadPointer (channel), expected.buffer.getReadPointer (channel), (size_t) numSamples))
+                return testing::AssertionFailure() << "filtered samples of channel " << channel;
+
+        return testing::AssertionSuccess();
+    }
+
     juce::dsp::ProcessSpec specOf (double sampleRate, int numChannels)
     {
         return { sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels };
@@ -82,13 +102,24 @@ TEST_P (LoudnessMeterAgainstReference, SameReadingSumsAndCountersAfterEveryBlock
 {
     const auto& c = GetParam();
 
-    LoudnessMeter meter;
-    reference::LoudnessMeter expected;
-    meter.prepare (specOf (c.sampleRate, c.numChannels));
-    expected.prepare (specOf (c.sampleRate, c.numChannels));
+    LoudnessMeter meter, paired, partner;
+    reference::LoudnessMeter expected, partnerExpected;
 
-    juce::Random random (42);
-    juce::AudioBuffer<float> block (c.numChannels, maxBlockSize);
+    auto prepareAll = [&] (double rate)
+    {
+        const auto spec = specOf (rate, c.numChannels);
+
+        for (auto* m : { &meter, &paired, &partner })
+            m->prepare (spec);
+
+        for (auto* m : { &expected, &partnerExpected })
+            m->prepare (spec);
+    };
+
+    prepareAll (c.sampleRate);
+
+    juce::Random random (42), partnerRandom (43);
+    juce::AudioBuffer<float> block (c.numChannels, maxBlockSize), partnerBlock (c.numChannels, maxBlockSize);
     auto sampleRate = c.sampleRate;
     const auto totalSamples = (juce::int64) (c.seconds * c.sampleRate);
     auto resetPending = c.resetAt >= 0.0;
@@ -102,41 +133,51 @@ TEST_P (LoudnessMeterAgainstReference, SameReadingSumsAndCountersAfterEveryBlock
 
         if (resetPending && seconds >= c.resetAt)
         {
-            meter.reset();
+            for (auto* m : { &meter, &paired, &partner })
+                m->reset();
+
             expected.reset();
+            partnerExpected.reset();
             resetPending = false;
         }
 
         if (repreparePending && seconds >= c.reprepareAt)
         {
             sampleRate = c.reprepareRate;
-            meter.prepare (specOf (sampleRate, c.numChannels));
-            expected.prepare (specOf (sampleRate, c.numChannels));
+            prepareAll (sampleRate);
             repreparePending = false;
         }
 
         const auto numSamples = c.blockSizes[blockIndex % c.blockSizes.size()];
 
         for (int i = 0; i < numSamples; ++i)
+        {
             for (int channel = 0; channel < c.numChannels; ++channel)
+            {
                 block.setSample (channel, i, sampleOf (c.signal, position + i, channel, sampleRate, random));
+                partnerBlock.setSample (channel, i, sampleOf (Signal::withGaps, position + i, channel, sampleRate, partnerRandom));
+            }
+        }
 
         const std::vector<int> countersBefore (std::begin (expected.windowCounters), std::end (expected.windowCounters));
         const auto audio = juce::dsp::AudioBlock<float> (block).getSubBlock (0, (size_t) numSamples);
+        const auto partnerAudio = juce::dsp::AudioBlock<float> (partnerBlock).getSubBlock (0, (size_t) numSamples);
+
         meter.processBlock (audio);
         expected.processBlock (audio);
+        partnerExpected.processBlock (partnerAudio);
+
+        // The taken block is a copy: what the caller does to it afterwards is not measured.
+        paired.takeBlock (audio);
+        partner.takeBlock (partnerAudio);
+        audio.clear();
+        LoudnessMeter::measureTogether (paired, partner);
+
         position += numSamples;
 
-        ASSERT_TRUE (sameBits (&meter.smoothedLevel, &expected.smoothedLevel, 1))
-            << "block " << blockIndex << ": " << meter.smoothedLevel << " against " << expected.smoothedLevel;
-        ASSERT_TRUE (sameBits (meter.accumulators.data(), expected.accumulators.data(), expected.accumulators.size()))
-            << "block " << blockIndex;
-        ASSERT_TRUE (std::equal (std::begin (meter.windowCounters), std::end (meter.windowCounters), std::begin (expected.windowCounters)))
-            << "block " << blockIndex;
-
-        for (int channel = 0; channel < c.numChannels; ++channel)
-            ASSERT_TRUE (sameBits (meter.buffer.getReadPointer (channel), expected.buffer.getReadPointer (channel), (size_t) numSamples))
-                << "block " << blockIndex << ", channel " << channel;
+        ASSERT_TRUE (sameState (meter, expected, numSamples)) << "block " << blockIndex;
+        ASSERT_TRUE (sameState (paired, expected, numSamples)) << "measured together, block " << blockIndex;
+        ASSERT_TRUE (sameState (partner, partnerExpected, numSamples)) << "partner, block " << blockIndex;
 
         for (int k = 0; k < LoudnessMeter::numWindows; ++k)
             completions += expected.windowCounters[k] < countersBefore[(size_t) k] ? 1 : 0;
