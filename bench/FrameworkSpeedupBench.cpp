@@ -45,24 +45,54 @@ namespace
         state.counters["realTimeFactor"] = (double) state.iterations() * blockSize / hostRate / afterSeconds;
     }
 
-    // Argument: 1 when 40 s of signal have been measured first, so that all twenty windows run.
+    // Arguments: the number of meters (2: the input and output meters of the host path, measured
+    // together), and 1 when 40 s of signal have been measured first, so that all twenty windows run.
     void loudnessMeterAgainstReference (benchmark::State& state)
     {
+        const auto numMeters = (int) state.range (0);
         const juce::dsp::ProcessSpec spec { hostRate, (juce::uint32) blockSize, 2 };
-        reference::LoudnessMeter before;
-        LoudnessMeter after;
-        before.prepare (spec);
-        after.prepare (spec);
+        reference::LoudnessMeter beforeIn, beforeOut;
+        LoudnessMeter afterIn, afterOut;
 
-        auto source = noise();
-        const juce::dsp::AudioBlock<float> block (source);
+        for (auto* meter : { &beforeIn, &beforeOut })
+            meter->prepare (spec);
 
-        if (state.range (0) == 1)
+        for (auto* meter : { &afterIn, &afterOut })
+            meter->prepare (spec);
+
+        auto input = noise();
+        auto output = noise();
+        output.applyGain (0.7f);
+        const juce::dsp::AudioBlock<float> inputBlock (input), outputBlock (output);
+
+        auto measureBefore = [&]
+        {
+            beforeIn.processBlock (inputBlock);
+
+            if (numMeters == 2)
+                beforeOut.processBlock (outputBlock);
+        };
+
+        auto measureAfter = [&]
+        {
+            if (numMeters == 2)
+            {
+                afterIn.takeBlock (inputBlock);
+                afterOut.takeBlock (outputBlock);
+                LoudnessMeter::measureTogether (afterIn, afterOut);
+            }
+            else
+            {
+                afterIn.processBlock (inputBlock);
+            }
+        };
+
+        if (state.range (1) == 1)
         {
             for (int i = 0; i < (int) (40.0 * hostRate) / blockSize; ++i)
             {
-                before.processBlock (block);
-                after.processBlock (block);
+                measureBefore();
+                measureAfter();
             }
         }
 
@@ -70,11 +100,11 @@ namespace
 
         for (auto _ : state)
         {
-            beforeSeconds += secondsOf ([&] { before.processBlock (block); });
-            const auto seconds = secondsOf ([&] { after.processBlock (block); });
+            beforeSeconds += secondsOf (measureBefore);
+            const auto seconds = secondsOf (measureAfter);
             afterSeconds += seconds;
             state.SetIterationTime (seconds);
-            benchmark::DoNotOptimize (after.smoothedLevel);
+            benchmark::DoNotOptimize (afterIn.smoothedLevel);
         }
 
         report (state, beforeSeconds, afterSeconds);
@@ -164,6 +194,6 @@ namespace
     }
 }
 
-BENCHMARK (loudnessMeterAgainstReference)->ArgName ("allWindows")->Arg (0)->Arg (1)->UseManualTime();
+BENCHMARK (loudnessMeterAgainstReference)->ArgNames ({ "meters", "allWindows" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->UseManualTime();
 BENCHMARK (dryWetMixerAgainstJuce)->ArgName ("latency")->Arg (0)->Arg (3)->Arg (240)->UseManualTime();
 BENCHMARK (bypassDelayAgainstJuce)->ArgName ("delay")->Arg (3)->Arg (240)->UseManualTime();

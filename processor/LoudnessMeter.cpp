@@ -48,15 +48,6 @@ namespace
         return peak;
     }
 
-    // One sample of juce::IIRFilterBase::processSamples, operation for operation.
-    inline float filterSample (const float* c, float in, float& v1, float& v2) noexcept
-    {
-        const auto out = c[0] * in + v1;
-        v1 = c[1] * in - c[3] * out + v2;
-        v2 = c[2] * in - c[4] * out;
-        return out;
-    }
-
     // What processSamples does with the state at the end of a block.
     void storeSnapped (LoudnessMeter::PreFilter& filter, float v1, float v2) noexcept
     {
@@ -66,35 +57,93 @@ namespace
         filter.secondState() = v2;
     }
 
-    // Each channel's high-pass and then high shelf over its samples in place, all channels in one
-    // loop, and the states snapped once at the end.
+    // Sample i of each channel into its lane, and back.
+    template <int numChannels>
+    inline __m128 gatherLanes (float* const* samples, int i) noexcept
+    {
+        if constexpr (numChannels == 4)
+            return _mm_setr_ps (samples[0][i], samples[1][i], samples[2][i], samples[3][i]);
+        else if constexpr (numChannels == 3)
+            return _mm_setr_ps (samples[0][i], samples[1][i], samples[2][i], 0.0f);
+        else if constexpr (numChannels == 2)
+            return _mm_setr_ps (samples[0][i], samples[1][i], 0.0f, 0.0f);
+        else
+            return _mm_set_ss (samples[0][i]);
+    }
+
+    template <int numChannels>
+    inline void scatterLanes (float* const* samples, int i, __m128 values) noexcept
+    {
+        samples[0][i] = _mm_cvtss_f32 (values);
+
+        if constexpr (numChannels >= 2)
+            samples[1][i] = _mm_cvtss_f32 (_mm_shuffle_ps (values, values, _MM_SHUFFLE (1, 1, 1, 1)));
+
+        if constexpr (numChannels >= 3)
+            samples[2][i] = _mm_cvtss_f32 (_mm_movehl_ps (values, values));
+
+        if constexpr (numChannels >= 4)
+            samples[3][i] = _mm_cvtss_f32 (_mm_shuffle_ps (values, values, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+
+    // Each channel's high-pass and then high shelf over its samples in place, up to four channels in
+    // the lanes of one register (lanes without a channel filter zeros), and the states snapped once
+    // at the end. Lane by lane the arithmetic is that of juce::IIRFilterBase::processSamples:
+    // out = c0 x in + v1; v1 = c1 x in - c3 x out + v2; v2 = c2 x in - c4 x out.
     template <int numChannels>
     void filterTogether (LoudnessMeter::PreFilter* const* highPass, LoudnessMeter::PreFilter* const* shelf,
                          float* const* samples, int numSamples) noexcept
     {
-        float p[numChannels][5], s[numChannels][5];
-        float p1[numChannels], p2[numChannels], s1[numChannels], s2[numChannels];
+        static_assert (numChannels >= 1 && numChannels <= 4, "four lanes");
+
+        // Coefficient k of every lane, then the states: high-pass v1, v2, shelf v1, v2.
+        alignas (16) float p[5][4] = {}, s[5][4] = {}, states[4][4] = {};
 
         for (int j = 0; j < numChannels; ++j)
         {
             const auto highPassCoefficients = highPass[j]->getCoefficients();
             const auto shelfCoefficients = shelf[j]->getCoefficients();
-            std::copy (highPassCoefficients.coefficients, highPassCoefficients.coefficients + 5, p[j]);
-            std::copy (shelfCoefficients.coefficients, shelfCoefficients.coefficients + 5, s[j]);
-            p1[j] = highPass[j]->firstState();
-            p2[j] = highPass[j]->secondState();
-            s1[j] = shelf[j]->firstState();
-            s2[j] = shelf[j]->secondState();
+
+            for (int k = 0; k < 5; ++k)
+            {
+                p[k][j] = highPassCoefficients.coefficients[k];
+                s[k][j] = shelfCoefficients.coefficients[k];
+            }
+
+            states[0][j] = highPass[j]->firstState();
+            states[1][j] = highPass[j]->secondState();
+            states[2][j] = shelf[j]->firstState();
+            states[3][j] = shelf[j]->secondState();
         }
 
+        const auto p0 = _mm_load_ps (p[0]), p1 = _mm_load_ps (p[1]), p2 = _mm_load_ps (p[2]), p3 = _mm_load_ps (p[3]), p4 = _mm_load_ps (p[4]);
+        const auto s0 = _mm_load_ps (s[0]), s1 = _mm_load_ps (s[1]), s2 = _mm_load_ps (s[2]), s3 = _mm_load_ps (s[3]), s4 = _mm_load_ps (s[4]);
+        auto pv1 = _mm_load_ps (states[0]), pv2 = _mm_load_ps (states[1]);
+        auto sv1 = _mm_load_ps (states[2]), sv2 = _mm_load_ps (states[3]);
+
         for (int i = 0; i < numSamples; ++i)
-            for (int j = 0; j < numChannels; ++j)
-                samples[j][i] = filterSample (s[j], filterSample (p[j], samples[j][i], p1[j], p2[j]), s1[j], s2[j]);
+        {
+            const auto in = gatherLanes<numChannels> (samples, i);
+            const auto filtered = _mm_add_ps (_mm_mul_ps (p0, in), pv1);
+            pv1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (p1, in), _mm_mul_ps (p3, filtered)), pv2);
+            pv2 = _mm_sub_ps (_mm_mul_ps (p2, in), _mm_mul_ps (p4, filtered));
+
+            const auto out = _mm_add_ps (_mm_mul_ps (s0, filtered), sv1);
+            sv1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (s1, filtered), _mm_mul_ps (s3, out)), sv2);
+            sv2 = _mm_sub_ps (_mm_mul_ps (s2, filtered), _mm_mul_ps (s4, out));
+
+            scatterLanes<numChannels> (samples, i, out);
+        }
+
+        _mm_store_ps (states[0], pv1);
+        _mm_store_ps (states[1], pv2);
+        _mm_store_ps (states[2], sv1);
+        _mm_store_ps (states[3], sv2);
 
         for (int j = 0; j < numChannels; ++j)
         {
-            storeSnapped (*highPass[j], p1[j], p2[j]);
-            storeSnapped (*shelf[j], s1[j], s2[j]);
+            storeSnapped (*highPass[j], states[0][j], states[1][j]);
+            storeSnapped (*shelf[j], states[2][j], states[3][j]);
         }
     }
 
