@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 // The chain's library math over whole blocks, with exactly the results of the calls it replaces:
-// glibc's tanhf and exp2f ported operation for operation, and the float (tan (pi f / rate)) of
+// glibc's tanhf, exp2f and powf ported operation for operation, and the float (tan (pi f / rate)) of
 // JUCE's filters computed in double with a fall-back to the library wherever the rounding to float
 // could go either way. Vector code for AVX2 where the processor has it and SSE2 otherwise, chosen
 // once when the plug-in loads. Input and output may be the same array.
@@ -23,6 +23,9 @@ namespace blockmath
 
     // The chain's midiToHz of every note.
     void midiToHz (const float* notes, float* hz, int n) noexcept;
+
+    // std::pow (bases[i], exponents[i]) of floats, as the library computes it.
+    void pow (const float* bases, const float* exponents, float* out, int n) noexcept;
 
     // float (tan (pi * cutoff / sampleRate)), as JUCE's first-order and state-variable filters
     // compute their g.
