@@ -14,11 +14,13 @@ namespace
 {
     __m256d doubles (std::uint64_t bits) noexcept { return _mm256_castsi256_pd (_mm256_set1_epi64x ((long long) bits)); }
 
-    // A gather of four doubles; the masked form, since the plain one leaves its source undefined.
-    __m256d gather (const double* table, __m128i index) noexcept
+    // Four table entries by index. Plain loads: gather instructions are slow on some processors
+    // that have them.
+    __m256d lookUp (const double* table, __m128i index, int stride) noexcept
     {
-        const auto all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
-        return _mm256_mask_i32gather_pd (_mm256_setzero_pd(), table, index, all, 8);
+        alignas (16) int i[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (i), index);
+        return _mm256_set_pd (table[stride * i[3]], table[stride * i[2]], table[stride * i[1]], table[stride * i[0]]);
     }
 
     // a >= b for unsigned 32-bit lanes, given b - 1 as limit.
@@ -44,9 +46,8 @@ namespace
         const auto iz = _mm_sub_epi32 (ix, top);
         const auto k = _mm_srai_epi32 (top, 23);
         const auto* table = reinterpret_cast<const double*> (powLog2Table);
-        const auto twice = _mm_add_epi32 (index, index);
-        const auto invc = gather (table, twice);
-        const auto logc = gather (table + 1, twice);
+        const auto invc = lookUp (table, index, 2);
+        const auto logc = lookUp (table + 1, index, 2);
 
         const auto z = _mm256_cvtps_pd (_mm_castsi128_ps (iz));
         const auto r = _mm256_fmadd_pd (z, invc, _mm256_set1_pd (-1.0));
@@ -69,7 +70,10 @@ namespace
         const auto ki = _mm256_castpd_si256 (kd);
         kd = _mm256_sub_pd (kd, shift);
         const auto rr = _mm256_sub_pd (ylogx, kd);
-        const auto entry = _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (exp2Table), _mm256_and_si256 (ki, _mm256_set1_epi64x (31)), 8);
+        alignas (32) long long kis[4];
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (kis), ki);
+        const auto entry = _mm256_set_epi64x ((long long) exp2Table[kis[3] & 31], (long long) exp2Table[kis[2] & 31],
+                                              (long long) exp2Table[kis[1] & 31], (long long) exp2Table[kis[0] & 31]);
         const auto s = _mm256_castsi256_pd (_mm256_add_epi64 (_mm256_slli_epi64 (ki, 47), entry));
         const auto c = _mm256_fmadd_pd (rr, _mm256_set1_pd (exp2Poly[0]), _mm256_set1_pd (exp2Poly[1]));
         const auto rr2 = _mm256_mul_pd (rr, rr);
@@ -86,16 +90,40 @@ void blockmath::detail::powWithFma (const float* bases, const float* exponents, 
 {
     for (int i = 0; i < n; i += 4)
     {
-        // The last lanes of a short tail are padded with a base and an exponent of 1.
-        alignas (16) float x[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, y[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, result[4];
         const auto lanes = n - i < 4 ? n - i : 4;
-        std::memcpy (x, bases + i, sizeof (float) * (size_t) lanes);
-        std::memcpy (y, exponents + i, sizeof (float) * (size_t) lanes);
+        __m128 x, y;
+
+        if (lanes == 4)
+        {
+            x = _mm_loadu_ps (bases + i);
+            y = _mm_loadu_ps (exponents + i);
+        }
+        else
+        {
+            // A short tail is padded with a base and an exponent of 1.
+            alignas (16) float tailBases[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, tailExponents[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
+            std::memcpy (tailBases, bases + i, sizeof (float) * (size_t) lanes);
+            std::memcpy (tailExponents, exponents + i, sizeof (float) * (size_t) lanes);
+            x = _mm_load_ps (tailBases);
+            y = _mm_load_ps (tailExponents);
+        }
 
         int leavesMainPath;
-        _mm_store_ps (result, powLanes (_mm_load_ps (x), _mm_load_ps (y), leavesMainPath));
+        alignas (16) float result[4];
+        _mm_store_ps (result, powLanes (x, y, leavesMainPath));
 
-        for (int lane = 0; lane < lanes; ++lane)
-            out[i + lane] = (leavesMainPath & (1 << lane)) != 0 ? scalar (x[lane], y[lane]) : result[lane];
+        if (leavesMainPath != 0)
+        {
+            // Kept from the registers: out may be bases.
+            alignas (16) float xs[4], ys[4];
+            _mm_store_ps (xs, x);
+            _mm_store_ps (ys, y);
+
+            for (int lane = 0; lane < 4; ++lane)
+                if ((leavesMainPath & (1 << lane)) != 0)
+                    result[lane] = scalar (xs[lane], ys[lane]);
+        }
+
+        std::memcpy (out + i, result, sizeof (float) * (size_t) lanes);
     }
 }

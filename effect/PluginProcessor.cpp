@@ -184,37 +184,83 @@ juce::IIRCoefficients TysAudioProcessor::PeakShape::coefficientsFor (float gain)
     return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
 }
 
-float TysAudioProcessor::makeupGainFor (float x)
+void TysAudioProcessor::computeMakeupGains (int numFrames)
 {
-    if (! sameBits (x, makeupX))
+    // The gain depends on X alone: both powers of every X that moved, in one pass.
+    auto changes = 0;
+    auto previous = makeupX;
+
+    for (int i = 0; i < numFrames; ++i)
     {
-        makeupX = x;
+        const auto x = run.x[(size_t) i];
 
-        // The constant is 2.33, not 7/3.
-        makeupGain = 3.0f - 2.33f * (1.0f - std::pow (1.0f - x, 16.0f)) + 0.25f * std::pow (x, 4.0f);
-    }
-
-    return makeupGain;
-}
-
-void TysAudioProcessor::updateOutputFilters (float x)
-{
-    // The same X gives the same gain, which the filters already have or were found close to.
-    if (eqUpdateCounter == 0 && ! sameBits (x, eqX))
-    {
-        eqX = x;
-        const auto gain = juce::Decibels::decibelsToGain (-5.0f * std::sqrt (x));
-
-        if (! approximatelyEqual (gain, outputEqGain))
+        if (! sameBits (x, previous))
         {
-            outputEqGain = gain;
-
-            for (auto& filter : outputFilters)
-                filter.setCoefficients (outputPeakShape.coefficientsFor (gain));
+            const auto c = (size_t) changes++;
+            run.changedAt[c] = i;
+            run.powBases[2 * c] = 1.0f - x;
+            run.powExponents[2 * c] = 16.0f;
+            run.powBases[2 * c + 1] = x;
+            run.powExponents[2 * c + 1] = 4.0f;
+            previous = x;
         }
     }
 
-    eqUpdateCounter = (eqUpdateCounter + 1) % eqUpdatePeriod;
+    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), 2 * changes);
+    auto next = 0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+
+        if (next < changes && run.changedAt[(size_t) next] == i)
+        {
+            makeupX = run.x[index];
+
+            // The constant is 2.33, not 7/3.
+            makeupGain = 3.0f - 2.33f * (1.0f - run.powers[2 * (size_t) next]) + 0.25f * run.powers[2 * (size_t) next + 1];
+            ++next;
+        }
+
+        run.makeupFrames[2 * index] = run.makeupFrames[2 * index + 1] = makeupGain;
+    }
+}
+
+int TysAudioProcessor::computeOutputEqGains (int numFrames)
+{
+    // juce::Decibels::decibelsToGain's floor.
+    constexpr auto silentDecibels = -100.0f;
+
+    // Where the peak filter will look at X (every eqUpdatePeriod samples, and only where X moved),
+    // the gain decibelsToGain (-5 sqrt (x)) gives, with all the powers in one pass.
+    auto updates = 0;
+    auto counter = eqUpdateCounter;
+    auto previous = eqX;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto x = run.x[(size_t) i];
+
+        if (counter == 0 && ! sameBits (x, previous))
+        {
+            const auto u = (size_t) updates++;
+            run.changedAt[u] = i;
+            run.eqDecibels[u] = -5.0f * std::sqrt (x);
+            run.powBases[u] = 10.0f;
+            run.powExponents[u] = run.eqDecibels[u] * 0.05f;
+            previous = x;
+        }
+
+        counter = counter + 1 == eqUpdatePeriod ? 0 : counter + 1;
+    }
+
+    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), updates);
+
+    for (int u = 0; u < updates; ++u)
+        if (! (run.eqDecibels[(size_t) u] > silentDecibels))
+            run.powers[(size_t) u] = 0.0f;
+
+    return updates;
 }
 
 void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
@@ -287,8 +333,9 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
         run.injects = run.injects || run.injectionAmount[index] > 0.0f;
 
         run.xFrames[2 * index] = run.xFrames[2 * index + 1] = x;
-        run.makeupFrames[2 * index] = run.makeupFrames[2 * index + 1] = makeupGainFor (x);
     }
+
+    computeMakeupGains (numFrames);
 
     const auto last = (size_t) numFrames - 1;
     distortion.x = run.x[last];
@@ -444,13 +491,28 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
 
+    const auto updates = computeOutputEqGains (numFrames);
+    auto nextUpdate = 0;
+
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto gainBefore = outputEqGain;
-        updateOutputFilters (run.x[(size_t) i]);
+        if (nextUpdate < updates && run.changedAt[(size_t) nextUpdate] == i)
+        {
+            eqX = run.x[(size_t) i];
+            const auto gain = run.powers[(size_t) nextUpdate++];
 
-        if (outputEqGain != gainBefore)
-            coefficients = leftFilter.pairCoefficients();
+            // The same X gives the same gain, which the filters already have or were found close to.
+            if (! approximatelyEqual (gain, outputEqGain))
+            {
+                outputEqGain = gain;
+                const auto newCoefficients = outputPeakShape.coefficientsFor (gain);
+
+                for (auto& filter : outputFilters)
+                    filter.setCoefficients (newCoefficients);
+
+                coefficients = leftFilter.pairCoefficients();
+            }
+        }
 
         auto t = loadPair (frames + 2 * i);
 
@@ -463,6 +525,7 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
         storePair (frames + 2 * i, BiquadFilter::step (t, s1, s2, coefficients));
     }
 
+    eqUpdateCounter = (eqUpdateCounter + numFrames) % eqUpdatePeriod;
     leftFilter.v1 = leftOf (s1);
     rightFilter.v1 = rightOf (s1);
     leftFilter.v2 = leftOf (s2);

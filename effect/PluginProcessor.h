@@ -91,11 +91,13 @@ private:
     // tap), which the sample-by-sample path runs itself.
     void applyOutputFilters (int numFrames, bool fromSecondStage);
 
-    // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
-    // when the gain moved).
-    void updateOutputFilters (float x);
+    // The make-up gain of every frame of the run.
+    void computeMakeupGains (int numFrames);
 
-    float makeupGainFor (float x);
+    // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
+    // when the gain moved). Returns how many frames of the run look at X, with their indices in
+    // run.changedAt and their gains in run.powers.
+    int computeOutputEqGains (int numFrames);
 
     // IIRCoefficients::makePeakFilter at 400 Hz, Q 1, with its sine and cosine taken once per rate:
     // X moves the gain every second sample at most, and only the gain changes the coefficients.
@@ -115,7 +117,11 @@ private:
     {
         alignas (32) std::array<float, 2 * maxRunLength> frames, xFrames, makeupFrames;
         alignas (32) std::array<float, maxRunLength> x, y, shapedX, mono, inputLevel, injectionAmount, ringGain;
-        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale;
+        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale, eqDecibels;
+
+        // The frames where a law that depends on X alone is computed, and its powers.
+        std::array<int, maxRunLength> changedAt;
+        alignas (32) std::array<float, 2 * maxRunLength> powBases, powExponents, powers;
         bool injects = false;
     };
 
