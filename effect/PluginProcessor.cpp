@@ -226,14 +226,14 @@ void TysAudioProcessor::computeMakeupGains (int numFrames)
     }
 }
 
-int TysAudioProcessor::computeOutputEqGains (int numFrames)
+int TysAudioProcessor::takeOutputEqChanges (int numFrames)
 {
     // juce::Decibels::decibelsToGain's floor.
     constexpr auto silentDecibels = -100.0f;
 
-    // Where the peak filter will look at X (every eqUpdatePeriod samples, and only where X moved),
-    // the gain decibelsToGain (-5 sqrt (x)) gives, with all the powers in one pass.
-    auto updates = 0;
+    // Where the peak filter looks at X (every eqUpdatePeriod samples, and only where X moved), the
+    // gain decibelsToGain (-5 sqrt (x)) gives, with all the powers in one pass.
+    auto looks = 0;
     auto counter = eqUpdateCounter;
     auto previous = eqX;
 
@@ -243,7 +243,7 @@ int TysAudioProcessor::computeOutputEqGains (int numFrames)
 
         if (counter == 0 && ! sameBits (x, previous))
         {
-            const auto u = (size_t) updates++;
+            const auto u = (size_t) looks++;
             run.changedAt[u] = i;
             run.eqDecibels[u] = -5.0f * std::sqrt (x);
             run.powBases[u] = 10.0f;
@@ -254,13 +254,33 @@ int TysAudioProcessor::computeOutputEqGains (int numFrames)
         counter = counter + 1 == eqUpdatePeriod ? 0 : counter + 1;
     }
 
-    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), updates);
+    eqUpdateCounter = counter;
+    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), looks);
 
-    for (int u = 0; u < updates; ++u)
-        if (! (run.eqDecibels[(size_t) u] > silentDecibels))
-            run.powers[(size_t) u] = 0.0f;
+    // New coefficients only where the gain moved; the same X gives the same gain, which the filters
+    // already have or were found close to. Computed ahead, so the filter loop only loads them.
+    auto changes = 0;
 
-    return updates;
+    for (int u = 0; u < looks; ++u)
+    {
+        const auto index = (size_t) u;
+        eqX = run.x[(size_t) run.changedAt[index]];
+        const auto gain = run.eqDecibels[index] > silentDecibels ? run.powers[index] : 0.0f;
+
+        if (! approximatelyEqual (gain, outputEqGain))
+        {
+            outputEqGain = gain;
+            const auto c = (size_t) changes++;
+            run.eqChangeAt[c] = run.changedAt[index];
+            run.eqCoefficients[c] = outputPeakShape.coefficientsFor (gain);
+        }
+    }
+
+    if (changes > 0)
+        for (auto& filter : outputFilters)
+            filter.setCoefficients (run.eqCoefficients[(size_t) changes - 1]);
+
+    return changes;
 }
 
 void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
@@ -487,32 +507,16 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
     auto& rightFilter = outputFilters[1];
     auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
     auto coefficients = leftFilter.pairCoefficients();
+    const auto eqChanges = takeOutputEqChanges (numFrames);
+    auto nextChange = 0;
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
 
-    const auto updates = computeOutputEqGains (numFrames);
-    auto nextUpdate = 0;
-
     for (int i = 0; i < numFrames; ++i)
     {
-        if (nextUpdate < updates && run.changedAt[(size_t) nextUpdate] == i)
-        {
-            eqX = run.x[(size_t) i];
-            const auto gain = run.powers[(size_t) nextUpdate++];
-
-            // The same X gives the same gain, which the filters already have or were found close to.
-            if (! approximatelyEqual (gain, outputEqGain))
-            {
-                outputEqGain = gain;
-                const auto newCoefficients = outputPeakShape.coefficientsFor (gain);
-
-                for (auto& filter : outputFilters)
-                    filter.setCoefficients (newCoefficients);
-
-                coefficients = leftFilter.pairCoefficients();
-            }
-        }
+        if (nextChange < eqChanges && run.eqChangeAt[(size_t) nextChange] == i)
+            coefficients = BiquadFilter::pairCoefficientsOf (run.eqCoefficients[(size_t) nextChange++]);
 
         auto t = loadPair (frames + 2 * i);
 
@@ -525,7 +529,6 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
         storePair (frames + 2 * i, BiquadFilter::step (t, s1, s2, coefficients));
     }
 
-    eqUpdateCounter = (eqUpdateCounter + numFrames) % eqUpdatePeriod;
     leftFilter.v1 = leftOf (s1);
     rightFilter.v1 = rightOf (s1);
     leftFilter.v2 = leftOf (s2);

@@ -94,10 +94,10 @@ private:
     // The make-up gain of every frame of the run.
     void computeMakeupGains (int numFrames);
 
-    // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
-    // when the gain moved). Returns how many frames of the run look at X, with their indices in
-    // run.changedAt and their gains in run.powers.
-    int computeOutputEqGains (int numFrames);
+    // Output peak filter: every eqUpdatePeriod samples its gain follows X, with new coefficients
+    // only when the gain moved. Takes the run's changes ahead of the audio and returns how many
+    // there are, with their frames in run.eqChangeAt and their coefficients in run.eqCoefficients.
+    int takeOutputEqChanges (int numFrames);
 
     // IIRCoefficients::makePeakFilter at 400 Hz, Q 1, with its sine and cosine taken once per rate:
     // X moves the gain every second sample at most, and only the gain changes the coefficients.
@@ -122,6 +122,8 @@ private:
         // The frames where a law that depends on X alone is computed, and its powers.
         std::array<int, maxRunLength> changedAt;
         alignas (32) std::array<float, 2 * maxRunLength> powBases, powExponents, powers;
+        std::array<int, maxRunLength> eqChangeAt;
+        std::array<juce::IIRCoefficients, maxRunLength> eqCoefficients;
         bool injects = false;
     };
 
