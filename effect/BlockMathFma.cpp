@@ -124,6 +124,9 @@ void blockmath::detail::powWithFma (const float* bases, const float* exponents, 
                     result[lane] = scalar (xs[lane], ys[lane]);
         }
 
-        std::memcpy (out + i, result, sizeof (float) * (size_t) lanes);
+        if (lanes == 4)
+            _mm_storeu_ps (out + i, _mm_load_ps (result));
+        else
+            std::memcpy (out + i, result, sizeof (float) * (size_t) lanes);
     }
 }
