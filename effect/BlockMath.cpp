@@ -47,20 +47,40 @@ namespace
 #endif
     }
 
+    bool processorHasAvx512() noexcept
+    {
+#if defined(_MSC_VER) && ! defined(__clang__)
+        return false;
+#else
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
+            && __builtin_cpu_supports ("avx512dq");
+#endif
+    }
+
     const blockmath::Kernels* kernelsFor (blockmath::InstructionSet set) noexcept
     {
-        return set == blockmath::InstructionSet::avx2 ? &blockmath::avx2Kernels : &blockmath::sse2Kernels;
+        return set == blockmath::InstructionSet::sse2 ? &blockmath::sse2Kernels : &blockmath::avx2Kernels;
     }
 
     const bool hasAvx2 = processorHasAvx2();
+    const bool hasAvx512 = hasAvx2 && processorHasAvx512();
     const bool hasFma = processorHasFma();
-    blockmath::InstructionSet active = hasAvx2 ? blockmath::InstructionSet::avx2 : blockmath::InstructionSet::sse2;
+    blockmath::InstructionSet active = hasAvx512 ? blockmath::InstructionSet::avx512
+                                     : hasAvx2   ? blockmath::InstructionSet::avx2
+                                                 : blockmath::InstructionSet::sse2;
     const blockmath::Kernels* kernels = kernelsFor (active);
 }
 
 bool blockmath::isAvailable (InstructionSet set) noexcept
 {
-    return set == InstructionSet::sse2 || hasAvx2;
+    switch (set)
+    {
+        case InstructionSet::sse2:   return true;
+        case InstructionSet::avx2:   return hasAvx2;
+        case InstructionSet::avx512: return hasAvx512;
+    }
+
+    return false;
 }
 
 blockmath::InstructionSet blockmath::activeInstructionSet() noexcept
@@ -94,7 +114,7 @@ void blockmath::midiToHz (const float* notes, float* hz, int n) noexcept
 
 void blockmath::pow (const float* bases, const float* exponents, float* out, int n) noexcept
 {
-    if (active == InstructionSet::avx2 && hasFma)
+    if (active != InstructionSet::sse2 && hasFma)
     {
         detail::powWithFma (bases, exponents, out, n, libraryPow);
         return;

@@ -38,7 +38,9 @@ namespace blockmath
     void stateVariableGains (const float* cutoffs, const float* inverseResonances, float* g, float* h, int n,
                              double sampleRate) noexcept;
 
-    enum class InstructionSet { sse2, avx2 };
+    // avx512: the AVX2 kernels, and the chain's sample-by-sample loop compiled for AVX-512's
+    // registers.
+    enum class InstructionSet { sse2, avx2, avx512 };
 
     bool isAvailable (InstructionSet set) noexcept;
     InstructionSet activeInstructionSet() noexcept;

@@ -427,6 +427,29 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
 
 void TysAudioProcessor::injectAndProcessSerially (int numFrames)
 {
+    if (blockmath::activeInstructionSet() == blockmath::InstructionSet::avx512)
+        injectAndProcessSeriallyWithWideRegisters (numFrames);
+    else
+        injectAndProcessSeriallyOnAnySet (numFrames);
+}
+
+// The loop holds some thirty filter states besides the tanh's temporaries: with AVX-512's
+// thirty-two vector registers far fewer of them wait in memory. The arithmetic is the same.
+#if defined(__GNUC__)
+[[gnu::target ("avx512f,avx512vl,avx512bw,avx512dq")]]
+#endif
+void TysAudioProcessor::injectAndProcessSeriallyWithWideRegisters (int numFrames)
+{
+    injectAndProcessSeriallyInline (numFrames);
+}
+
+void TysAudioProcessor::injectAndProcessSeriallyOnAnySet (int numFrames)
+{
+    injectAndProcessSeriallyInline (numFrames);
+}
+
+forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFrames)
+{
     // The noise and the scale of the injection first: both depend on the dry input alone. An
     // injecting sample adds (noise A) h + (5 A h) times the previous tap.
     for (int i = 0; i < numFrames; ++i)

@@ -86,6 +86,9 @@ private:
     void processRun (float* left, float* right, int firstSample, int numFrames);
     void takePadValues (int firstSample, int numFrames);
     void injectAndProcessSerially (int numFrames);
+    void injectAndProcessSeriallyWithWideRegisters (int numFrames);
+    void injectAndProcessSeriallyOnAnySet (int numFrames);
+    void injectAndProcessSeriallyInline (int numFrames);
     // The output peak filter over the run; with fromSecondStage also what lies between the second
     // stage's shaping and it (its output filters, the tone stack, the make-up gain and the feedback
     // tap), which the sample-by-sample path runs itself.

@@ -2,6 +2,7 @@
 
 #include "effect/BlockMath.h"
 #include "effect/ChainMath.h"
+#include "support/InstructionSets.h"
 #include "support/SanitizedBuild.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -25,26 +26,10 @@ namespace
 #endif
 
     using blockmath::InstructionSet;
+    using TestSupport::nameOf;
+    using UsingSet = TestSupport::UsingInstructionSet;
 
-    std::vector<InstructionSet> availableSets()
-    {
-        std::vector<InstructionSet> sets { InstructionSet::sse2 };
-
-        if (blockmath::isAvailable (InstructionSet::avx2))
-            sets.push_back (InstructionSet::avx2);
-
-        return sets;
-    }
-
-    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "AVX2" : "SSE2"; }
-
-    // Restores the instruction set the process chose when the test is done.
-    struct UsingSet
-    {
-        explicit UsingSet (InstructionSet set) { blockmath::useInstructionSet (set); }
-        ~UsingSet() { blockmath::useInstructionSet (original); }
-        InstructionSet original = blockmath::activeInstructionSet();
-    };
+    std::vector<InstructionSet> availableSets() { return TestSupport::availableInstructionSets(); }
 
     std::uint32_t bitsOf (float f)
     {
