@@ -164,15 +164,7 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // Keeps the bypass path filled with the latest input, so switching to bypass has no gap.
     for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* samples = workBuffer.getReadPointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            bypassDelay.pushSample (channel, samples[i]);
-            bypassDelay.popSample (channel);
-        }
-    }
+        bypassDelay.process (channel, workBuffer.getReadPointer (channel), nullptr, numSamples);
 
     juce::dsp::AudioBlock<float> block (workBuffer.getArrayOfWritePointers(), 2, static_cast<size_t> (numSamples));
 
@@ -181,7 +173,7 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int channel = 0; channel < 2; ++channel)
         inputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));
 
-    inputLoudness.processBlock (block);
+    inputLoudness.takeBlock (block); // measured with the output, below
     dryWetMixer.pushDrySamples (block);
 
     auto oversampledBlock = oversampler.processSamplesUp (block);
@@ -198,7 +190,8 @@ void TessaEffectProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     outputGain.applyGain (workBuffer, numSamples);
-    outputLoudness.processBlock (block);
+    outputLoudness.takeBlock (block);
+    LoudnessMeter::measureTogether (inputLoudness, outputLoudness);
 
     for (int channel = 0; channel < 2; ++channel)
         outputPeak[static_cast<size_t> (channel)].store (peakOf (workBuffer, channel, numSamples));
@@ -251,12 +244,7 @@ void TessaEffectProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
     for (int channel = 0; channel < 2; ++channel)
     {
         auto* samples = workBuffer.getWritePointer (channel);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            bypassDelay.pushSample (channel, samples[i]);
-            samples[i] = bypassDelay.popSample (channel);
-        }
+        bypassDelay.process (channel, samples, samples, numSamples);
     }
 
     if (numSamples > 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DelayHistory.h"
+#include "DryWetMixer.h"
 #include "LoudnessMeter.h"
 #include "ModPathFormat.h"
 #include "SettingCodes.h"
@@ -121,7 +123,7 @@ public:
     // Host-rate audio path
     juce::dsp::ProcessSpec oversampledSpec { 48000.0, 0, 2 };
     juce::AudioBuffer<float> workBuffer;
-    juce::dsp::DryWetMixer<float> dryWetMixer { maxLatencySamples };
+    DryWetMixer dryWetMixer { maxLatencySamples };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain { 1.0f };
     std::atomic<bool> meterResetRequest { false };
@@ -134,7 +136,7 @@ public:
     bool oversamplingLinearPhase = false;
     int oversamplingLatency = 0;
     juce::dsp::Oversampling<float> oversampler;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay { maxLatencySamples };
+    WholeSampleDelay bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
     // Raised by prepareToPlay: the first block with samples starts the gain and mix smoothers at
