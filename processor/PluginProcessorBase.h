@@ -4,6 +4,7 @@
 #include "ModPathFormat.h"
 #include "SettingCodes.h"
 #include "SharedConstants.h"
+#include "StereoOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -133,7 +134,7 @@ public:
     int oversamplingIndex = 0;
     bool oversamplingLinearPhase = false;
     int oversamplingLatency = 0;
-    juce::dsp::Oversampling<float> oversampler;
+    StereoOversampler oversampler;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
