@@ -289,8 +289,8 @@ namespace
             for (size_t i = 0; i < numSamples; ++i)
             {
                 // The direct path takes the even samples, the delayed path the odd ones.
-                const auto leftPair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (left + 2 * i)));
-                const auto rightPair = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (right + 2 * i)));
+                const auto leftPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + 2 * i));
+                const auto rightPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + 2 * i));
                 const auto x = runCascade<pairs, extra> (_mm_unpacklo_ps (leftPair, rightPair), alpha, s);
 
                 const auto out = _mm_mul_ps (_mm_add_ps (delay, x), half);
