@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,8 +77,6 @@ namespace
     // direct lanes are kept (its delayed lanes have a coefficient of 0 and are never read).
     struct PolyphaseIirStage final : Stage
     {
-        static constexpr int maxCascade = 8;
-
         PolyphaseIirStage (float twUp, float dbUp, float twDown, float dbDown) : Stage (2)
         {
             using Design = juce::dsp::FilterDesign<float>;
@@ -112,10 +111,21 @@ namespace
             float* outLeft = buffer.getWritePointer (0);
             float* outRight = buffer.getWritePointer (1);
 
-            dispatch (up, [&] (auto pairs, auto extra)
+            withShape (up, [&] (auto pairs, auto extra, const __m128* alpha, __m128* state)
             {
-                upKernel<decltype (pairs)::value, decltype (extra)::value> (up, left, right, outLeft, outRight, numSamples);
+                for (size_t i = 0; i < numSamples; ++i)
+                {
+                    // Both paths take the same input sample.
+                    const auto pair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+                    const auto x = runCascade (_mm_movelh_ps (pair, pair), pairs, extra, alpha, state);
+
+                    // [left direct, left delayed, right direct, right delayed]: even and odd output samples.
+                    const auto byChannel = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 1, 2, 0));
+                    _mm_storel_pi (reinterpret_cast<__m64*> (outLeft + 2 * i), byChannel);
+                    _mm_storeh_pi (reinterpret_cast<__m64*> (outRight + 2 * i), byChannel);
+                }
             });
+
             up.snapStateToZero();
         }
 
@@ -127,10 +137,30 @@ namespace
             float* outLeft = outputBlock.getChannelPointer (0);
             float* outRight = outputBlock.getChannelPointer (1);
 
-            dispatch (down, [&] (auto pairs, auto extra)
+            withShape (down, [&] (auto pairs, auto extra, const __m128* alpha, __m128* state)
             {
-                downKernel<decltype (pairs)::value, decltype (extra)::value> (down, left, right, outLeft, outRight, numSamples);
+                const auto half = _mm_set1_ps (0.5f);
+                auto delay = _mm_setr_ps (delayDown[0], delayDown[1], 0.0f, 0.0f);
+
+                for (size_t i = 0; i < numSamples; ++i)
+                {
+                    // The direct path takes the even samples, the delayed path the odd ones.
+                    const auto leftPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + 2 * i));
+                    const auto rightPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + 2 * i));
+                    const auto x = runCascade (_mm_unpacklo_ps (leftPair, rightPair), pairs, extra, alpha, state);
+
+                    const auto out = _mm_mul_ps (_mm_add_ps (delay, x), half);
+                    _mm_store_ss (outLeft + i, out);
+                    _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+                    delay = _mm_movehl_ps (x, x);
+                }
+
+                alignas (16) float lanes[4];
+                _mm_store_ps (lanes, delay);
+                delayDown[0] = lanes[0];
+                delayDown[1] = lanes[1];
             });
+
             down.snapStateToZero();
         }
 
@@ -155,157 +185,110 @@ namespace
 
                 pairs = delayedStages;
                 extra = directStages > delayedStages;
-                jassert (pairs + (extra ? 1 : 0) <= maxCascade);
+                alpha.clear();
 
                 for (int p = 0; p < pairs; ++p)
                 {
                     const auto direct = coefficients[(size_t) p];
                     const auto delayed = coefficients[(size_t) (directStages + p)];
-                    alpha[p] = _mm_setr_ps (direct, direct, delayed, delayed);
+                    alpha.push_back ({ _mm_setr_ps (direct, direct, delayed, delayed) });
                 }
 
                 if (extra)
-                    alpha[pairs] = _mm_setr_ps (coefficients[(size_t) pairs], coefficients[(size_t) pairs], 0.0f, 0.0f);
+                    alpha.push_back ({ _mm_setr_ps (coefficients[(size_t) pairs], coefficients[(size_t) pairs], 0.0f, 0.0f) });
 
+                state.resize (alpha.size());
                 clearState();
             }
 
             void clearState() noexcept
             {
                 for (auto& s : state)
-                    s = _mm_setzero_ps();
+                    s.value = _mm_setzero_ps();
             }
 
             // After every block, as JUCE does.
             void snapStateToZero() noexcept
             {
-                for (int n = 0; n < pairs + (extra ? 1 : 0); ++n)
+                for (auto& s : state)
                 {
                     alignas (16) float lanes[4];
-                    _mm_store_ps (lanes, state[n]);
+                    _mm_store_ps (lanes, s.value);
 
                     for (auto& lane : lanes)
                         snapToZero (lane);
 
-                    state[n] = _mm_load_ps (lanes);
+                    s.value = _mm_load_ps (lanes);
                 }
             }
 
-            __m128 alpha[maxCascade] {};
-            __m128 state[maxCascade] {};
+            // One register's worth of lanes; a vector of __m128 itself would drop its alignment attribute.
+            struct Lanes { __m128 value; };
+
+            __m128* alphas() noexcept { return &alpha.front().value; }
+            __m128* states() noexcept { return &state.front().value; }
+
+            std::vector<Lanes> alpha, state;
             int pairs = 0;
             bool extra = false;
         };
 
-        // Calls kernel with the cascade's shape as compile-time constants, so that its states stay in
-        // registers.
-        template <typename Kernel>
-        static void dispatch (const Cascade& cascade, Kernel&& kernel) noexcept
+        // Runs body (pairs, extra, coefficients, states) over the cascade. For the sizes the designs
+        // here produce, the shape comes as compile-time constants and the coefficients and states in
+        // local arrays, so that the loop unrolls and keeps them in registers; larger ones run as they are.
+        static constexpr int maxFixedPairs = 6;
+
+        template <typename Body>
+        static void withShape (Cascade& cascade, Body&& body) noexcept
         {
             if (cascade.extra)
-                dispatchPairs<true> (cascade.pairs, kernel);
+                withPairs<true> (cascade, body);
             else
-                dispatchPairs<false> (cascade.pairs, kernel);
+                withPairs<false> (cascade, body);
         }
 
-        template <bool extra, int pairs = 0, typename Kernel>
-        static void dispatchPairs (int count, Kernel& kernel) noexcept
+        template <bool extra, int pairs = 0, typename Body>
+        static void withPairs (Cascade& cascade, Body& body) noexcept
         {
-            if constexpr (pairs + 1 < maxCascade)
+            if constexpr (pairs <= maxFixedPairs)
             {
-                if (count != pairs)
-                    return dispatchPairs<extra, pairs + 1> (count, kernel);
-            }
+                if (cascade.pairs != pairs)
+                    return withPairs<extra, pairs + 1> (cascade, body);
 
-            kernel (std::integral_constant<int, pairs> {}, std::integral_constant<bool, extra> {});
+                constexpr int count = pairs + (extra ? 1 : 0);
+                __m128 alpha[count > 0 ? count : 1], state[count > 0 ? count : 1];
+                std::copy_n (cascade.alphas(), count, alpha);
+                std::copy_n (cascade.states(), count, state);
+                body (std::integral_constant<int, pairs> {}, std::integral_constant<bool, extra> {}, alpha, state);
+                std::copy_n (state, count, cascade.states());
+            }
+            else
+            {
+                body (cascade.pairs, extra, cascade.alphas(), cascade.states());
+            }
         }
 
         // One allpass section of every lane: y = a x + s, s = x - a y.
-        static inline __m128 allpass (__m128 x, __m128 a, __m128& s) noexcept
+        static forcedinline __m128 allpass (__m128 x, __m128 a, __m128& s) noexcept
         {
             const auto y = _mm_add_ps (_mm_mul_ps (a, x), s);
             s = _mm_sub_ps (x, _mm_mul_ps (a, y));
             return y;
         }
 
-        template <int pairs, bool extra>
-        static inline __m128 runCascade (__m128 x, const __m128* alpha, __m128* s) noexcept
+        template <typename Pairs, typename Extra>
+        static forcedinline __m128 runCascade (__m128 x, Pairs pairs, Extra extra, const __m128* alpha, __m128* s) noexcept
         {
             for (int p = 0; p < pairs; ++p)
                 x = allpass (x, alpha[p], s[p]);
 
-            if constexpr (extra)
+            if (extra)
             {
-                const auto y = allpass (x, alpha[pairs], s[pairs]);
+                const auto y = allpass (x, alpha[(int) pairs], s[(int) pairs]);
                 x = _mm_shuffle_ps (y, x, _MM_SHUFFLE (3, 2, 1, 0));
             }
 
             return x;
-        }
-
-        template <int pairs, bool extra>
-        static void upKernel (Cascade& cascade, const float* left, const float* right, float* outLeft, float* outRight, size_t numSamples) noexcept
-        {
-            constexpr int count = pairs + (extra ? 1 : 0);
-            __m128 alpha[count > 0 ? count : 1], s[count > 0 ? count : 1];
-
-            for (int n = 0; n < count; ++n)
-            {
-                alpha[n] = cascade.alpha[n];
-                s[n] = cascade.state[n];
-            }
-
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                // Both paths take the same input sample.
-                const auto pair = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
-                const auto x = runCascade<pairs, extra> (_mm_movelh_ps (pair, pair), alpha, s);
-
-                // [left direct, left delayed, right direct, right delayed]: even and odd output samples.
-                const auto byChannel = _mm_shuffle_ps (x, x, _MM_SHUFFLE (3, 1, 2, 0));
-                _mm_storel_pi (reinterpret_cast<__m64*> (outLeft + 2 * i), byChannel);
-                _mm_storeh_pi (reinterpret_cast<__m64*> (outRight + 2 * i), byChannel);
-            }
-
-            for (int n = 0; n < count; ++n)
-                cascade.state[n] = s[n];
-        }
-
-        template <int pairs, bool extra>
-        void downKernel (Cascade& cascade, const float* left, const float* right, float* outLeft, float* outRight, size_t numSamples) noexcept
-        {
-            constexpr int count = pairs + (extra ? 1 : 0);
-            __m128 alpha[count > 0 ? count : 1], s[count > 0 ? count : 1];
-
-            for (int n = 0; n < count; ++n)
-            {
-                alpha[n] = cascade.alpha[n];
-                s[n] = cascade.state[n];
-            }
-
-            const auto half = _mm_set1_ps (0.5f);
-            auto delay = _mm_setr_ps (delayDown[0], delayDown[1], 0.0f, 0.0f);
-
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                // The direct path takes the even samples, the delayed path the odd ones.
-                const auto leftPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + 2 * i));
-                const auto rightPair = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + 2 * i));
-                const auto x = runCascade<pairs, extra> (_mm_unpacklo_ps (leftPair, rightPair), alpha, s);
-
-                const auto out = _mm_mul_ps (_mm_add_ps (delay, x), half);
-                _mm_store_ss (outLeft + i, out);
-                _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
-                delay = _mm_movehl_ps (x, x);
-            }
-
-            alignas (16) float lanes[4];
-            _mm_store_ps (lanes, delay);
-            delayDown[0] = lanes[0];
-            delayDown[1] = lanes[1];
-
-            for (int n = 0; n < count; ++n)
-                cascade.state[n] = s[n];
         }
 
         // The equivalent high-order IIR filter of the structure, as JUCE computes it for the latency.
