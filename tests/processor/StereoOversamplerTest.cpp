@@ -73,6 +73,45 @@ namespace
         EXPECT_EQ (ours.getOversamplingFactor(), juces.getOversamplingFactor());
     }
 
+    // Single samples, odd sizes, the maximum, sizes around the FIR's internal chunk.
+    const std::vector<int> blockSizes { 1, 1, 3, maxBlock, 17, 256, 255, 257, 1000, 5, 64, maxBlock, 2, 999, 1, 511 };
+
+    // Feeds both over-samplers the same blocks of `signal` and shapes their over-sampled blocks
+    // alike; `beforeBlock (b)` may reset or reconfigure both.
+    template <typename BeforeBlock>
+    void expectSameBlocks (StereoOversampler& ours, juce::dsp::Oversampling<float>& juces, Signal signal, BeforeBlock&& beforeBlock)
+    {
+        juce::Random random (42);
+        int position = 0;
+
+        for (size_t b = 0; b < blockSizes.size(); ++b)
+        {
+            beforeBlock ((int) b);
+
+            const auto numSamples = blockSizes[b];
+            juce::AudioBuffer<float> input (2, numSamples);
+
+            for (int i = 0; i < numSamples; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    input.setSample (channel, i, sampleOf (signal, channel, position + i, random));
+
+            position += numSamples;
+
+            auto ourOutput = input, juceOutput = input;
+            juce::dsp::AudioBlock<float> ourBlock (ourOutput), juceBlock (juceOutput);
+
+            auto ourUp = ours.processSamplesUp (juce::dsp::AudioBlock<const float> (input));
+            auto juceUp = juces.processSamplesUp (juce::dsp::AudioBlock<const float> (input));
+            ASSERT_TRUE (TestSupport::bitIdentical (copyOf (ourUp), copyOf (juceUp))) << "up-sampled block " << b;
+
+            shape (ourUp);
+            shape (juceUp);
+            ours.processSamplesDown (ourBlock);
+            juces.processSamplesDown (juceBlock);
+            ASSERT_TRUE (TestSupport::bitIdentical (ourOutput, juceOutput)) << "output block " << b;
+        }
+    }
+
     class StereoOversamplerTest : public ::testing::TestWithParam<int> {};
 }
 
@@ -82,10 +121,6 @@ TEST_P (StereoOversamplerTest, MatchesJuceBitForBitAcrossSignalsBlockSizesResetA
     const auto& codes = OversamplingCode::all;
     const auto index = (size_t) (std::find (codes.begin(), codes.end(), code) - codes.begin());
     const auto otherCode = codes[(index + 3) % codes.size()];
-
-    // Single samples, odd sizes, the maximum, sizes around the FIR's internal chunk; a reset before
-    // block 7 and a switch to another code before block 11.
-    const std::vector<int> blockSizes { 1, 1, 3, maxBlock, 17, 256, 255, 257, 1000, 5, 64, maxBlock, 2, 999, 1, 511 };
     constexpr int resetBefore = 7, reconfigureBefore = 11;
 
     for (auto signal : { Signal::sine, Signal::noise, Signal::clicks, Signal::silence, Signal::loud })
@@ -105,49 +140,81 @@ TEST_P (StereoOversamplerTest, MatchesJuceBitForBitAcrossSignalsBlockSizesResetA
             configure (juces, code);
             expectSameLatencyAndFactor (ours, juces);
 
-            juce::Random random (42);
-            int position = 0;
-
-            for (size_t b = 0; b < blockSizes.size(); ++b)
+            expectSameBlocks (ours, juces, signal, [&] (int block)
             {
-                if ((int) b == resetBefore)
+                if (block == resetBefore)
                 {
                     ours.reset();
                     juces.reset();
                 }
 
-                if ((int) b == reconfigureBefore)
+                if (block == reconfigureBefore)
                 {
                     configure (ours, otherCode);
                     configure (juces, otherCode);
                     expectSameLatencyAndFactor (ours, juces);
                 }
+            });
 
-                const auto numSamples = blockSizes[b];
-                juce::AudioBuffer<float> input (2, numSamples);
-
-                for (int i = 0; i < numSamples; ++i)
-                    for (int channel = 0; channel < 2; ++channel)
-                        input.setSample (channel, i, sampleOf (signal, channel, position + i, random));
-
-                position += numSamples;
-
-                auto ourOutput = input, juceOutput = input;
-                juce::dsp::AudioBlock<float> ourBlock (ourOutput), juceBlock (juceOutput);
-
-                auto ourUp = ours.processSamplesUp (juce::dsp::AudioBlock<const float> (input));
-                auto juceUp = juces.processSamplesUp (juce::dsp::AudioBlock<const float> (input));
-                ASSERT_TRUE (TestSupport::bitIdentical (copyOf (ourUp), copyOf (juceUp))) << "up-sampled block " << b;
-
-                shape (ourUp);
-                shape (juceUp);
-                ours.processSamplesDown (ourBlock);
-                juces.processSamplesDown (juceBlock);
-                ASSERT_TRUE (TestSupport::bitIdentical (ourOutput, juceOutput)) << "output block " << b;
-            }
+            if (HasFatalFailure())
+                return;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryOversamplingCode, StereoOversamplerTest, ::testing::ValuesIn (OversamplingCode::all),
                           [] (const testing::TestParamInfo<int>& codeInfo) { return "code" + std::to_string (codeInfo.param); });
+
+// Designs the framework does not use (cascades of one section up to longer than the unrolled ones,
+// other FIR lengths, up and down designed apart, fractional latency left as it is) run JUCE's
+// numbers as well.
+TEST (StereoOversamplerDesigns, OtherFilterDesignsMatchJuceBitForBit)
+{
+    using Filter = StereoOversampler::FilterType;
+
+    struct Design
+    {
+        Filter type;
+        float twUp, dbUp, twDown, dbDown;
+    };
+
+    const std::vector<std::vector<Design>> cases {
+        { { Filter::filterHalfBandPolyphaseIIR, 0.01f, -120.0f, 0.01f, -120.0f } },
+        { { Filter::filterHalfBandPolyphaseIIR, 0.02f, -110.0f, 0.45f, -20.0f }, { Filter::filterHalfBandPolyphaseIIR, 0.45f, -20.0f, 0.2f, -40.0f } },
+        { { Filter::filterHalfBandFIREquiripple, 0.1f, -60.0f, 0.2f, -40.0f }, { Filter::filterHalfBandFIREquiripple, 0.2f, -50.0f, 0.2f, -50.0f } },
+        { { Filter::filterHalfBandPolyphaseIIR, 0.05f, -90.0f, 0.125f, -75.0f }, { Filter::filterHalfBandFIREquiripple, 0.05f, -90.0f, 0.05f, -90.0f } },
+    };
+
+    for (size_t c = 0; c < cases.size(); ++c)
+    {
+        for (auto integerLatency : { true, false })
+        {
+            for (auto signal : { Signal::noise, Signal::clicks })
+            {
+                SCOPED_TRACE (testing::Message() << "case " << c << ", integer latency " << integerLatency << ", signal " << (int) signal);
+
+                StereoOversampler ours;
+                juce::dsp::Oversampling<float> juces (2);
+
+                const auto setUp = [&] (auto& oversampler)
+                {
+                    oversampler.clearOversamplingStages();
+                    oversampler.setUsingIntegerLatency (integerLatency);
+
+                    for (const auto& design : cases[c])
+                        oversampler.addOversamplingStage (design.type, design.twUp, design.dbUp, design.twDown, design.dbDown);
+
+                    oversampler.initProcessing ((size_t) maxBlock);
+                };
+
+                setUp (ours);
+                setUp (juces);
+                expectSameLatencyAndFactor (ours, juces);
+                expectSameBlocks (ours, juces, signal, [] (int) {});
+
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
