@@ -736,21 +736,25 @@ void StereoOversampler::updateDelayLine()
 }
 
 // DelayLine<float, Thiran>::process: push, then pop, sample by sample; both channels share the
-// read and write positions, which the delay line moves in step.
+// read and write positions, which the delay line moves in step. The channels travel as one pair
+// (lanes 0 and 1), stored and loaded whole, so that each load of the ring takes its sample straight
+// from the store that wrote it.
 void StereoOversampler::processFractionalDelay (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numSamples = block.getNumSamples();
     float* left = block.getChannelPointer (0);
     float* right = block.getChannelPointer (1);
+    const auto interpolate = delayFrac != 0;
+    const auto alpha = _mm_set1_ps (thiranAlpha);
+    const auto whole = delayInt;
     auto position = delayPosition;
-    float v0 = delayOutput[0], v1 = delayOutput[1];
+    auto v = _mm_setr_ps (delayOutput[0], delayOutput[1], 0.0f, 0.0f);
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        delayRing[position][0] = left[i];
-        delayRing[position][1] = right[i];
+        _mm_storel_pi (reinterpret_cast<__m64*> (delayRing[position]), _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
 
-        auto index1 = position + delayInt;
+        auto index1 = position + whole;
         auto index2 = index1 + 1;
 
         if (index2 >= delaySize)
@@ -759,23 +763,26 @@ void StereoOversampler::processFractionalDelay (juce::dsp::AudioBlock<float>& bl
             index2 %= delaySize;
         }
 
-        if (delayFrac == 0)
+        const auto value1 = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (delayRing[index1]));
+
+        if (interpolate)
         {
-            v0 = delayRing[index1][0];
-            v1 = delayRing[index1][1];
+            const auto value2 = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (delayRing[index2]));
+            v = _mm_add_ps (value2, _mm_mul_ps (alpha, _mm_sub_ps (value1, v)));
         }
         else
         {
-            v0 = delayRing[index2][0] + thiranAlpha * (delayRing[index1][0] - v0);
-            v1 = delayRing[index2][1] + thiranAlpha * (delayRing[index1][1] - v1);
+            v = value1;
         }
 
-        left[i] = v0;
-        right[i] = v1;
-        position = (position + delaySize - 1) % delaySize;
+        _mm_store_ss (left + i, v);
+        _mm_store_ss (right + i, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+        position = position == 0 ? delaySize - 1 : position - 1;
     }
 
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, v);
     delayPosition = position;
-    delayOutput[0] = v0;
-    delayOutput[1] = v1;
+    delayOutput[0] = lanes[0];
+    delayOutput[1] = lanes[1];
 }

@@ -52,7 +52,7 @@ private:
     // The Thiran fractional delay of juce::dsp::DelayLine (at most 8 samples) that makes the
     // latency whole, both channels in step.
     static constexpr int delaySize = 9;
-    float delayRing[delaySize][2] {};
+    alignas (16) float delayRing[delaySize][2] {};
     float delayOutput[2] {};
     int delayPosition = 0;
     float fractionalDelay = 0.0f, delayFrac = 0.0f, thiranAlpha = 0.0f;
