@@ -37,6 +37,7 @@ public:
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& inputBlock) noexcept;
     void processSamplesDown (juce::dsp::AudioBlock<float>& outputBlock) noexcept;
 
+    // One factor-of-two (or pass-through) stage; its kinds live in the .cpp.
     struct Stage;
 
 private:
