@@ -72,6 +72,15 @@ namespace
         perElement (state, [&] { blockmath::onePoleGains (in.data(), out.data(), blockSize, 384000.0); benchmark::DoNotOptimize (out.data()); });
     }
 
+    // The chain's power laws: bases from 0 to 1 to the 16th; on SSE2 this is the library's loop.
+    void powBlock (benchmark::State& state)
+    {
+        const auto bases = values (0.0f, 1.0f);
+        const std::vector<float> exponents ((size_t) blockSize, 16.0f);
+        std::vector<float> out (blockSize);
+        perElement (state, [&] { blockmath::pow (bases.data(), exponents.data(), out.data(), blockSize); benchmark::DoNotOptimize (out.data()); });
+    }
+
     void libraryTanh (benchmark::State& state)
     {
         const auto in = values (-3.0f, 3.0f);
@@ -116,3 +125,4 @@ BENCHMARK (tanhBlock)->Apply (instructionSets);
 BENCHMARK (doubleTanhBlock)->Apply (instructionSets);
 BENCHMARK (midiToHzBlock)->Apply (instructionSets);
 BENCHMARK (onePoleGainsBlock)->Apply (instructionSets);
+BENCHMARK (powBlock)->Apply (instructionSets);

@@ -13,6 +13,8 @@ namespace
 {
     float midiToHzOfOne (float note) { return midiToHz (note); }
 
+    float libraryPow (float base, float exponent) { return std::pow (base, exponent); }
+
     float tanOfOneCutoff (float cutoff, double sampleRate)
     {
         return (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
@@ -33,19 +35,52 @@ namespace
 #endif
     }
 
+    // glibc's powf takes its FMA path where the processor has both AVX2 and FMA.
+    bool processorHasFma() noexcept
+    {
+#if defined(_MSC_VER) && ! defined(__clang__)
+        int registers[4];
+        __cpuid (registers, 1);
+        return (registers[2] & (1 << 12)) != 0;
+#else
+        return __builtin_cpu_supports ("fma");
+#endif
+    }
+
+    bool processorHasAvx512() noexcept
+    {
+#if defined(_MSC_VER) && ! defined(__clang__)
+        return false;
+#else
+        return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw")
+            && __builtin_cpu_supports ("avx512dq");
+#endif
+    }
+
     const blockmath::Kernels* kernelsFor (blockmath::InstructionSet set) noexcept
     {
-        return set == blockmath::InstructionSet::avx2 ? &blockmath::avx2Kernels : &blockmath::sse2Kernels;
+        return set == blockmath::InstructionSet::sse2 ? &blockmath::sse2Kernels : &blockmath::avx2Kernels;
     }
 
     const bool hasAvx2 = processorHasAvx2();
-    blockmath::InstructionSet active = hasAvx2 ? blockmath::InstructionSet::avx2 : blockmath::InstructionSet::sse2;
+    const bool hasAvx512 = hasAvx2 && processorHasAvx512();
+    const bool hasFma = processorHasFma();
+    blockmath::InstructionSet active = hasAvx512 ? blockmath::InstructionSet::avx512
+                                     : hasAvx2   ? blockmath::InstructionSet::avx2
+                                                 : blockmath::InstructionSet::sse2;
     const blockmath::Kernels* kernels = kernelsFor (active);
 }
 
 bool blockmath::isAvailable (InstructionSet set) noexcept
 {
-    return set == InstructionSet::sse2 || hasAvx2;
+    switch (set)
+    {
+        case InstructionSet::sse2:   return true;
+        case InstructionSet::avx2:   return hasAvx2;
+        case InstructionSet::avx512: return hasAvx512;
+    }
+
+    return false;
 }
 
 blockmath::InstructionSet blockmath::activeInstructionSet() noexcept
@@ -75,6 +110,18 @@ void blockmath::doubleTanh (const float* in, float* out, int n) noexcept
 void blockmath::midiToHz (const float* notes, float* hz, int n) noexcept
 {
     kernels->midiToHz (notes, hz, n, midiToHzOfOne);
+}
+
+void blockmath::pow (const float* bases, const float* exponents, float* out, int n) noexcept
+{
+    if (active != InstructionSet::sse2 && hasFma)
+    {
+        detail::powWithFma (bases, exponents, out, n, libraryPow);
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = std::pow (bases[i], exponents[i]);
 }
 
 void blockmath::tanOfCutoff (const float* cutoffs, float* g, int n, double sampleRate) noexcept

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 
 // The chain's library math over whole blocks, with exactly the results of the calls it replaces:
-// glibc's tanhf and exp2f ported operation for operation, and the float (tan (pi f / rate)) of
+// glibc's tanhf, exp2f and powf ported operation for operation, and the float (tan (pi f / rate)) of
 // JUCE's filters computed in double with a fall-back to the library wherever the rounding to float
 // could go either way. Vector code for AVX2 where the processor has it and SSE2 otherwise, chosen
 // once when the plug-in loads. Input and output may be the same array.
@@ -24,6 +24,9 @@ namespace blockmath
     // The chain's midiToHz of every note.
     void midiToHz (const float* notes, float* hz, int n) noexcept;
 
+    // std::pow (bases[i], exponents[i]) of floats, as the library computes it.
+    void pow (const float* bases, const float* exponents, float* out, int n) noexcept;
+
     // float (tan (pi * cutoff / sampleRate)), as JUCE's first-order and state-variable filters
     // compute their g.
     void tanOfCutoff (const float* cutoffs, float* g, int n, double sampleRate) noexcept;
@@ -35,7 +38,9 @@ namespace blockmath
     void stateVariableGains (const float* cutoffs, const float* inverseResonances, float* g, float* h, int n,
                              double sampleRate) noexcept;
 
-    enum class InstructionSet { sse2, avx2 };
+    // avx512: the AVX2 kernels, and the chain's sample-by-sample loop compiled for AVX-512's
+    // registers.
+    enum class InstructionSet { sse2, avx2, avx512 };
 
     bool isAvailable (InstructionSet set) noexcept;
     InstructionSet activeInstructionSet() noexcept;

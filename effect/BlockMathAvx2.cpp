@@ -59,10 +59,13 @@ namespace
         static I add64 (I a, I b) noexcept { return _mm256_add_epi64 (a, b); }
         static I shiftLeft64by47 (I v) noexcept { return _mm256_slli_epi64 (v, 47); }
 
+        // Plain loads: gather instructions are slow on some processors that have them.
         static I gatherExp2Table (I ki) noexcept
         {
-            const auto index = _mm256_and_si256 (ki, _mm256_set1_epi64x (31));
-            return _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (exp2Table), index, 8);
+            alignas (32) long long k[4];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (k), ki);
+            return _mm256_set_epi64x ((long long) exp2Table[k[3] & 31], (long long) exp2Table[k[2] & 31],
+                                      (long long) exp2Table[k[1] & 31], (long long) exp2Table[k[0] & 31]);
         }
 
         static F exp2FromFloats (F x) noexcept;

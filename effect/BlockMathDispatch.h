@@ -16,3 +16,9 @@ namespace blockmath
     extern const Kernels sse2Kernels;
     extern const Kernels avx2Kernels;
 }
+
+namespace blockmath::detail
+{
+    // glibc's powf on its FMA path (BlockMathFma.cpp), with scalar for the lanes that leave it.
+    void powWithFma (const float* bases, const float* exponents, float* out, int n, float (*scalar) (float, float)) noexcept;
+}

@@ -391,9 +391,11 @@ public:
         Pair c0, c1, c2, c3, c4;
     };
 
-    PairCoefficients pairCoefficients() const noexcept
+    PairCoefficients pairCoefficients() const noexcept { return pairCoefficientsOf (coefficients); }
+
+    static PairCoefficients pairCoefficientsOf (const juce::IIRCoefficients& source) noexcept
     {
-        const auto* c = coefficients.coefficients;
+        const auto* c = source.coefficients;
         return { splat (c[0]), splat (c[1]), splat (c[2]), splat (c[3]), splat (c[4]) };
     }
 

@@ -80,6 +80,8 @@ void DistSecondStage::setControls (const float* xs, int numFrames) noexcept
         {
             changedAt[(size_t) changes] = i;
             changedNotes[(size_t) changes] = outputNoteFor (xs[i]);
+            changedBases[(size_t) changes] = bandGainBase;
+            changedExponents[(size_t) changes] = bandGainExponentFor (xs[i]);
             ++changes;
             previous = xs[i];
             controlsValid = true;
@@ -94,6 +96,7 @@ void DistSecondStage::setControls (const float* xs, int numFrames) noexcept
             changedCutoffs[(size_t) c] = outputCutoffFor (changedCutoffs[(size_t) c]);
 
         blockmath::onePoleGains (changedCutoffs.data(), changedGains.data(), changes, outputLowPass.sampleRate);
+        blockmath::pow (changedBases.data(), changedExponents.data(), changedBandGains.data(), changes);
     }
 
     auto next = 0;
@@ -102,7 +105,7 @@ void DistSecondStage::setControls (const float* xs, int numFrames) noexcept
     {
         if (next < changes && changedAt[(size_t) next] == i)
         {
-            setLevelLaws (xs[i]);
+            setLevelLaws (xs[i], changedBandGains[(size_t) next]);
             outputLowPass.setCutoffAndGain (changedCutoffs[(size_t) next], changedGains[(size_t) next]);
             ++next;
         }

@@ -27,7 +27,7 @@ public:
 
     void setX (float newX) noexcept
     {
-        setLevelLaws (newX);
+        setLevelLaws (newX, std::pow (bandGainBase, bandGainExponentFor (newX)));
         outputLowPass.setCutoffFrequency (outputCutoffFor (midiToHz (outputNoteFor (newX))));
     }
 
@@ -134,12 +134,12 @@ public:
         return _mm_or_ps (_mm_and_ps (large, v), _mm_andnot_ps (large, rounded));
     }
 
-    // setX without the output low-pass's cutoff.
-    void setLevelLaws (float newX) noexcept
+    // setX without the output low-pass's cutoff, given the middle band's gain for newX.
+    void setLevelLaws (float newX, float newBandGain) noexcept
     {
         x = newX;
         driveGain = 9.0f * newX + 1.0f;
-        bandGain = std::pow (1.122f, 11.0f * newX + 1.0f);
+        bandGain = newBandGain;
 
         const auto inverse = 1.0f - newX;
         levels = 100.0f - 99.25f * (1.0f - inverse * inverse * inverse);
@@ -148,6 +148,8 @@ public:
         lowerLimit = 0.67f * newX - 1.0f;
     }
 
+    static constexpr float bandGainBase = 1.122f;
+    static float bandGainExponentFor (float newX) noexcept { return 11.0f * newX + 1.0f; }
     static float outputNoteFor (float newX) noexcept { return 135.0f - 12.0f * newX; }
     float outputCutoffFor (float hz) const noexcept { return std::min (hz, outputCutoffLimit); }
 
@@ -180,6 +182,7 @@ private:
     RunControls run;
     alignas (32) std::array<float, 2 * maxRunLength> drivenFrames, midFrames;
     alignas (32) std::array<float, maxRunLength> changedNotes, changedCutoffs, changedGains;
+    alignas (32) std::array<float, maxRunLength> changedBases, changedExponents, changedBandGains;
     std::array<int, maxRunLength> changedAt;
     bool controlsValid = false;
 };

@@ -184,37 +184,103 @@ juce::IIRCoefficients TysAudioProcessor::PeakShape::coefficientsFor (float gain)
     return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
 }
 
-float TysAudioProcessor::makeupGainFor (float x)
+void TysAudioProcessor::computeMakeupGains (int numFrames)
 {
-    if (! sameBits (x, makeupX))
-    {
-        makeupX = x;
+    // The gain depends on X alone: both powers of every X that moved, in one pass.
+    auto changes = 0;
+    auto previous = makeupX;
 
-        // The constant is 2.33, not 7/3.
-        makeupGain = 3.0f - 2.33f * (1.0f - std::pow (1.0f - x, 16.0f)) + 0.25f * std::pow (x, 4.0f);
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto x = run.x[(size_t) i];
+
+        if (! sameBits (x, previous))
+        {
+            const auto c = (size_t) changes++;
+            run.changedAt[c] = i;
+            run.powBases[2 * c] = 1.0f - x;
+            run.powExponents[2 * c] = 16.0f;
+            run.powBases[2 * c + 1] = x;
+            run.powExponents[2 * c + 1] = 4.0f;
+            previous = x;
+        }
     }
 
-    return makeupGain;
+    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), 2 * changes);
+    auto next = 0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        const auto index = (size_t) i;
+
+        if (next < changes && run.changedAt[(size_t) next] == i)
+        {
+            makeupX = run.x[index];
+
+            // The constant is 2.33, not 7/3.
+            makeupGain = 3.0f - 2.33f * (1.0f - run.powers[2 * (size_t) next]) + 0.25f * run.powers[2 * (size_t) next + 1];
+            ++next;
+        }
+
+        run.makeupFrames[2 * index] = run.makeupFrames[2 * index + 1] = makeupGain;
+    }
 }
 
-void TysAudioProcessor::updateOutputFilters (float x)
+int TysAudioProcessor::takeOutputEqChanges (int numFrames)
 {
-    // The same X gives the same gain, which the filters already have or were found close to.
-    if (eqUpdateCounter == 0 && ! sameBits (x, eqX))
+    // juce::Decibels::decibelsToGain's floor.
+    constexpr auto silentDecibels = -100.0f;
+
+    // Where the peak filter looks at X (every eqUpdatePeriod samples, and only where X moved), the
+    // gain decibelsToGain (-5 sqrt (x)) gives, with all the powers in one pass.
+    auto looks = 0;
+    auto counter = eqUpdateCounter;
+    auto previous = eqX;
+
+    for (int i = 0; i < numFrames; ++i)
     {
-        eqX = x;
-        const auto gain = juce::Decibels::decibelsToGain (-5.0f * std::sqrt (x));
+        const auto x = run.x[(size_t) i];
+
+        if (counter == 0 && ! sameBits (x, previous))
+        {
+            const auto u = (size_t) looks++;
+            run.changedAt[u] = i;
+            run.eqDecibels[u] = -5.0f * std::sqrt (x);
+            run.powBases[u] = 10.0f;
+            run.powExponents[u] = run.eqDecibels[u] * 0.05f;
+            previous = x;
+        }
+
+        counter = counter + 1 == eqUpdatePeriod ? 0 : counter + 1;
+    }
+
+    eqUpdateCounter = counter;
+    blockmath::pow (run.powBases.data(), run.powExponents.data(), run.powers.data(), looks);
+
+    // New coefficients only where the gain moved; the same X gives the same gain, which the filters
+    // already have or were found close to. Computed ahead, so the filter loop only loads them.
+    auto changes = 0;
+
+    for (int u = 0; u < looks; ++u)
+    {
+        const auto index = (size_t) u;
+        eqX = run.x[(size_t) run.changedAt[index]];
+        const auto gain = run.eqDecibels[index] > silentDecibels ? run.powers[index] : 0.0f;
 
         if (! approximatelyEqual (gain, outputEqGain))
         {
             outputEqGain = gain;
-
-            for (auto& filter : outputFilters)
-                filter.setCoefficients (outputPeakShape.coefficientsFor (gain));
+            const auto c = (size_t) changes++;
+            run.eqChangeAt[c] = run.changedAt[index];
+            run.eqCoefficients[c] = outputPeakShape.coefficientsFor (gain);
         }
     }
 
-    eqUpdateCounter = (eqUpdateCounter + 1) % eqUpdatePeriod;
+    if (changes > 0)
+        for (auto& filter : outputFilters)
+            filter.setCoefficients (run.eqCoefficients[(size_t) changes - 1]);
+
+    return changes;
 }
 
 void TysAudioProcessor::processAudioBlock (juce::dsp::AudioBlock<float>& block)
@@ -287,8 +353,9 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
         run.injects = run.injects || run.injectionAmount[index] > 0.0f;
 
         run.xFrames[2 * index] = run.xFrames[2 * index + 1] = x;
-        run.makeupFrames[2 * index] = run.makeupFrames[2 * index + 1] = makeupGainFor (x);
     }
+
+    computeMakeupGains (numFrames);
 
     const auto last = (size_t) numFrames - 1;
     distortion.x = run.x[last];
@@ -359,6 +426,29 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
 }
 
 void TysAudioProcessor::injectAndProcessSerially (int numFrames)
+{
+    if (blockmath::activeInstructionSet() == blockmath::InstructionSet::avx512)
+        injectAndProcessSeriallyWithWideRegisters (numFrames);
+    else
+        injectAndProcessSeriallyOnAnySet (numFrames);
+}
+
+// The loop holds some thirty filter states besides the tanh's temporaries: with AVX-512's
+// thirty-two vector registers far fewer of them wait in memory. The arithmetic is the same.
+#if defined(__GNUC__)
+[[gnu::target ("avx512f,avx512vl,avx512bw,avx512dq")]]
+#endif
+void TysAudioProcessor::injectAndProcessSeriallyWithWideRegisters (int numFrames)
+{
+    injectAndProcessSeriallyInline (numFrames);
+}
+
+void TysAudioProcessor::injectAndProcessSeriallyOnAnySet (int numFrames)
+{
+    injectAndProcessSeriallyInline (numFrames);
+}
+
+forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFrames)
 {
     // The noise and the scale of the injection first: both depend on the dry input alone. An
     // injecting sample adds (noise A) h + (5 A h) times the previous tap.
@@ -440,17 +530,16 @@ void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
     auto& rightFilter = outputFilters[1];
     auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
     auto coefficients = leftFilter.pairCoefficients();
+    const auto eqChanges = takeOutputEqChanges (numFrames);
+    auto nextChange = 0;
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
 
     for (int i = 0; i < numFrames; ++i)
     {
-        const auto gainBefore = outputEqGain;
-        updateOutputFilters (run.x[(size_t) i]);
-
-        if (outputEqGain != gainBefore)
-            coefficients = leftFilter.pairCoefficients();
+        if (nextChange < eqChanges && run.eqChangeAt[(size_t) nextChange] == i)
+            coefficients = BiquadFilter::pairCoefficientsOf (run.eqCoefficients[(size_t) nextChange++]);
 
         auto t = loadPair (frames + 2 * i);
 

@@ -86,16 +86,21 @@ private:
     void processRun (float* left, float* right, int firstSample, int numFrames);
     void takePadValues (int firstSample, int numFrames);
     void injectAndProcessSerially (int numFrames);
+    void injectAndProcessSeriallyWithWideRegisters (int numFrames);
+    void injectAndProcessSeriallyOnAnySet (int numFrames);
+    void injectAndProcessSeriallyInline (int numFrames);
     // The output peak filter over the run; with fromSecondStage also what lies between the second
     // stage's shaping and it (its output filters, the tone stack, the make-up gain and the feedback
     // tap), which the sample-by-sample path runs itself.
     void applyOutputFilters (int numFrames, bool fromSecondStage);
 
-    // Output peak filter: every eqUpdatePeriod samples its gain follows X (new coefficients only
-    // when the gain moved).
-    void updateOutputFilters (float x);
+    // The make-up gain of every frame of the run.
+    void computeMakeupGains (int numFrames);
 
-    float makeupGainFor (float x);
+    // Output peak filter: every eqUpdatePeriod samples its gain follows X, with new coefficients
+    // only when the gain moved. Takes the run's changes ahead of the audio and returns how many
+    // there are, with their frames in run.eqChangeAt and their coefficients in run.eqCoefficients.
+    int takeOutputEqChanges (int numFrames);
 
     // IIRCoefficients::makePeakFilter at 400 Hz, Q 1, with its sine and cosine taken once per rate:
     // X moves the gain every second sample at most, and only the gain changes the coefficients.
@@ -115,7 +120,13 @@ private:
     {
         alignas (32) std::array<float, 2 * maxRunLength> frames, xFrames, makeupFrames;
         alignas (32) std::array<float, maxRunLength> x, y, shapedX, mono, inputLevel, injectionAmount, ringGain;
-        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale;
+        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale, eqDecibels;
+
+        // The frames where a law that depends on X alone is computed, and its powers.
+        std::array<int, maxRunLength> changedAt;
+        alignas (32) std::array<float, 2 * maxRunLength> powBases, powExponents, powers;
+        std::array<int, maxRunLength> eqChangeAt;
+        std::array<juce::IIRCoefficients, maxRunLength> eqCoefficients;
         bool injects = false;
     };
 

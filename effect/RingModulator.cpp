@@ -64,23 +64,28 @@ void DirtyRingMod::computeGains (const float* mono, const float* xs, const float
     auto level = envelope.yold[0];
 
     for (int i = 0; i < numFrames; ++i)
-    {
-        y = ys[i];
-        notes[(size_t) i] = noteFor (envelope.next (level, mono[i]));
-    }
+        notes[(size_t) i] = noteFor (ys[i], envelope.next (level, mono[i]));
 
     envelope.yold[0] = level;
+    y = ys[numFrames - 1];
 
     // Frequencies into gains, sharpness into the tanh's argument, phases sample by sample.
     blockmath::midiToHz (notes.data(), gains, numFrames);
 
+    // In locals, so that the phase's recursion stays in registers.
+    auto phaseNow = phase, increment = phaseIncrement, f = frequency;
+
     for (int i = 0; i < numFrames; ++i)
     {
-        frequency = frequencyOf (gains[i], mono[i]);
-        sharpness[(size_t) i] = sharpnessAt (frequency);
-        phases[(size_t) i] = phase;
-        advancePhase();
+        f = frequencyOf (gains[i], mono[i]);
+        sharpness[(size_t) i] = sharpnessAt (f);
+        phases[(size_t) i] = phaseNow;
+        advance (phaseNow, increment, f);
     }
+
+    phase = phaseNow;
+    phaseIncrement = increment;
+    frequency = f;
 
     for (int i = 0; i < numFrames; ++i)
         sharpness[(size_t) i] = sharpness[(size_t) i] * std::sin (phases[(size_t) i]);
@@ -96,7 +101,9 @@ void DirtyRingMod::computeGains (const float* mono, const float* xs, const float
             update();
         }
 
-        modulator = 0.5f + 0.5f * sharpness[(size_t) i];
-        gains[i] = gainFor (depth.getNextValue());
+        const auto modulatorNow = 0.5f + 0.5f * sharpness[(size_t) i];
+        gains[i] = gainFor (depth.getNextValue(), modulatorNow);
     }
+
+    modulator = 0.5f + 0.5f * sharpness[(size_t) numFrames - 1];
 }

@@ -58,9 +58,11 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth;
 
 private:
-    float noteFor (float env) const noexcept
+    float noteFor (float env) const noexcept { return noteFor (y, env); }
+
+    static float noteFor (float yNow, float env) noexcept
     {
-        return 50.0f * (y + 1.0f) + 12.0f * (1.0f - y) + 24.0f * (1.0f - y) * env;
+        return 50.0f * (yNow + 1.0f) + 12.0f * (1.0f - yNow) + 24.0f * (1.0f - yNow) * env;
     }
 
     static float frequencyOf (float hz, float mono) noexcept { return juce::jlimit (20.0f, 16000.0f, (hz + mono) * 0.25f); }
@@ -73,22 +75,27 @@ private:
         return std::min (30.0f, sampleRate * 0.25f * 1.5708f / (std::log10 (f) * f));
     }
 
-    void advancePhase() noexcept
+    void advancePhase() noexcept { advance (phase, phaseIncrement, frequency); }
+
+    // One step of the phase at frequency f; the increment is kept too.
+    void advance (float& phaseNow, float& increment, float f) const noexcept
     {
         constexpr auto twoPi = 6.28318548f;
-        phaseIncrement = frequency * twoPi * inverseSampleRate;
-        phase += phaseIncrement;
+        increment = f * twoPi * inverseSampleRate;
+        phaseNow += increment;
 
-        if (phase >= twoPi)
-            phase -= twoPi;
+        if (phaseNow >= twoPi)
+            phaseNow -= twoPi;
     }
 
-    float gainFor (float dep) const noexcept
+    float gainFor (float dep) const noexcept { return gainFor (dep, modulator); }
+
+    static float gainFor (float dep, float modulatorNow) noexcept
     {
         if (approximatelyEqual (dep, 0.0f))
             return 1.0f;
 
-        return modulator * dep + (1.0f - dep);
+        return modulatorNow * dep + (1.0f - dep);
     }
 
     // Below this frequency the sharpness is 30 at the current rate (0 where it never is).

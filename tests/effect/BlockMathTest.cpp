@@ -2,6 +2,7 @@
 
 #include "effect/BlockMath.h"
 #include "effect/ChainMath.h"
+#include "support/InstructionSets.h"
 #include "support/SanitizedBuild.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -25,26 +26,10 @@ namespace
 #endif
 
     using blockmath::InstructionSet;
+    using TestSupport::nameOf;
+    using UsingSet = TestSupport::UsingInstructionSet;
 
-    std::vector<InstructionSet> availableSets()
-    {
-        std::vector<InstructionSet> sets { InstructionSet::sse2 };
-
-        if (blockmath::isAvailable (InstructionSet::avx2))
-            sets.push_back (InstructionSet::avx2);
-
-        return sets;
-    }
-
-    const char* nameOf (InstructionSet set) { return set == InstructionSet::avx2 ? "AVX2" : "SSE2"; }
-
-    // Restores the instruction set the process chose when the test is done.
-    struct UsingSet
-    {
-        explicit UsingSet (InstructionSet set) { blockmath::useInstructionSet (set); }
-        ~UsingSet() { blockmath::useInstructionSet (original); }
-        InstructionSet original = blockmath::activeInstructionSet();
-    };
+    std::vector<InstructionSet> availableSets() { return TestSupport::availableInstructionSets(); }
 
     std::uint32_t bitsOf (float f)
     {
@@ -246,6 +231,83 @@ TEST (BlockMath, CutoffCoefficientsAreJucesAtEveryChainRate)
     }
 }
 
+namespace
+{
+    // Pairs of base and exponent: the chain's own laws (bases from 0 to 1 to the 4th and 16th power,
+    // 1.122 and 10 to the exponents its X laws give), random bit patterns across the whole range,
+    // and the values where powf leaves its main path.
+    void powInputs (std::vector<float>& bases, std::vector<float>& exponents)
+    {
+        const auto add = [&] (float base, float exponent)
+        {
+            bases.push_back (base);
+            exponents.push_back (exponent);
+        };
+
+        for (auto u = 0u; u <= bitsOf (1.0f); u += (std::uint32_t) (denseStride * 131))
+        {
+            const auto x = fromBits (u);
+            add (x, 4.0f);
+            add (1.0f - x, 16.0f);
+            add (1.122f, 11.0f * x + 1.0f);
+            add (10.0f, -5.0f * std::sqrt (x) * 0.05f);
+        }
+
+        juce::Random random (7);
+
+        for (int i = 0; i < 200000; ++i)
+            add (fromBits ((std::uint32_t) random.nextInt()), fromBits ((std::uint32_t) random.nextInt()));
+
+        // Ordinary bases to ordinary exponents, where every lane takes the main path.
+        for (int i = 0; i < 200000; ++i)
+            add (random.nextFloat() * 100.0f, random.nextFloat() * 20.0f - 10.0f);
+
+        const auto infinity = std::numeric_limits<float>::infinity();
+        const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+        for (const auto base : { 0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.5f, 1.0e-40f, -1.0e-40f, 1.0e30f, infinity, -infinity, nan })
+            for (const auto exponent : { 0.0f, -0.0f, 1.0f, 2.0f, 3.0f, -3.0f, 0.5f, 1.0e-40f, 200.0f, -200.0f, 1.0e30f, infinity, -infinity, nan })
+                add (base, exponent);
+    }
+}
+
+TEST (BlockMath, PowMatchesTheLibraryOnEveryInstructionSet)
+{
+    std::vector<float> bases, exponents;
+    powInputs (bases, exponents);
+    std::vector<float> out (bases.size());
+
+    for (const auto set : availableSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const UsingSet using_ (set);
+
+        withAndWithoutDenormals ([&]
+        {
+            // Blocks of changing length, the last of each written in place over its bases.
+            int length = 1;
+
+            for (size_t start = 0; start < bases.size(); start += (size_t) length, length = length % 37 + 1)
+            {
+                const auto n = (int) std::min<size_t> ((size_t) length, bases.size() - start);
+                std::copy (bases.begin() + (long) start, bases.begin() + (long) start + n, out.begin() + (long) start);
+                auto* target = out.data() + start;
+                blockmath::pow (length % 2 == 0 ? target : bases.data() + start, exponents.data() + start, target, n);
+            }
+
+            juce::int64 differences = 0;
+
+            for (size_t i = 0; i < bases.size(); ++i)
+            {
+                const auto expected = std::pow (bases[i], exponents[i]);
+                differences += sameBits (out[i], expected) || (std::isnan (out[i]) && std::isnan (expected)) ? 0 : 1;
+            }
+
+            EXPECT_EQ (differences, 0);
+        });
+    }
+}
+
 // All 2^32 inputs of tanh through the scalar port and every instruction set's block versions (tanh
 // and tanh of tanh), once with
 // denormals flushed; takes a minute or two on eight threads. Run it after touching the tanh code:
@@ -299,5 +361,42 @@ TEST (BlockMath, DISABLED_TanhMatchesTheLibraryOnAllFloats)
             thread.join();
 
         EXPECT_EQ (differences.load(), 0);
+    }
+}
+
+// Every X from 0 to 1 through the chain's four power laws, on every instruction set; a minute or so.
+// tv_unit_tests --gtest_also_run_disabled_tests --gtest_filter='BlockMath.DISABLED_*'
+TEST (BlockMath, DISABLED_PowMatchesTheLibraryForEveryPadValue)
+{
+    for (const auto set : availableSets())
+    {
+        SCOPED_TRACE (nameOf (set));
+        const UsingSet using_ (set);
+        const juce::ScopedNoDenormals noDenormals;
+        constexpr std::uint32_t chunk = 4096;
+        std::vector<float> bases (chunk), exponents (chunk), out (chunk);
+        juce::int64 differences = 0;
+
+        for (std::uint32_t start = 0; start <= bitsOf (1.0f); start += chunk)
+        {
+            const auto n = (int) std::min<std::uint32_t> (chunk, bitsOf (1.0f) + 1 - start);
+
+            for (int law = 0; law < 4; ++law)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto x = fromBits (start + (std::uint32_t) i);
+                    bases[(size_t) i] = law == 0 ? x : law == 1 ? 1.0f - x : law == 2 ? 1.122f : 10.0f;
+                    exponents[(size_t) i] = law == 0 ? 4.0f : law == 1 ? 16.0f : law == 2 ? 11.0f * x + 1.0f : -5.0f * std::sqrt (x) * 0.05f;
+                }
+
+                blockmath::pow (bases.data(), exponents.data(), out.data(), n);
+
+                for (int i = 0; i < n; ++i)
+                    differences += sameBits (out[(size_t) i], std::pow (bases[(size_t) i], exponents[(size_t) i])) ? 0 : 1;
+            }
+        }
+
+        EXPECT_EQ (differences, 0);
     }
 }

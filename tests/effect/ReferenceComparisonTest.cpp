@@ -3,6 +3,7 @@
 #include "effect/PluginProcessor.h"
 #include "processor/ModPathFormat.h"
 #include "support/BufferComparison.h"
+#include "support/InstructionSets.h"
 #include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
 #include "support/SanitizedBuild.h"
@@ -286,14 +287,20 @@ TEST_P (ReferenceComparisonTest, TheChainRendersTheReferenceSamplesBitForBit)
 {
     const auto c = GetParam();
     reference::TysAudioProcessor expectedProcessor;
-    TysAudioProcessor actualProcessor;
     setUp (expectedProcessor, c);
-    setUp (actualProcessor, c);
-
     const auto input = inputFor (c);
     const auto expected = render (expectedProcessor, c, input);
-    const auto actual = render (actualProcessor, c, input);
-    EXPECT_TRUE (TestSupport::bitIdentical (expected, actual)) << firstDifference (expected, actual);
+
+    // On every instruction set the processor offers, not only the one the plug-in would choose.
+    for (const auto set : TestSupport::availableInstructionSets())
+    {
+        SCOPED_TRACE (TestSupport::nameOf (set));
+        const TestSupport::UsingInstructionSet using_ (set);
+        TysAudioProcessor actualProcessor;
+        setUp (actualProcessor, c);
+        const auto actual = render (actualProcessor, c, input);
+        EXPECT_TRUE (TestSupport::bitIdentical (expected, actual)) << firstDifference (expected, actual);
+    }
 
     // Silence in gives silence out, so only a sounding case can show a difference.
     if (c.signal != Signal::silence)
