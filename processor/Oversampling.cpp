@@ -68,23 +68,7 @@ void TessaEffectProcessor::updateOversampler()
 
     oversampler.clearOversamplingStages();
     oversampler.setUsingIntegerLatency (true);
-    oversampler.numChannels = 2;
-
-    using Filter = juce::dsp::Oversampling<float>::FilterType;
-
-    if (oversamplingIndex >= 1)
-    {
-        const auto firstStage = oversamplingLinearPhase ? Filter::filterHalfBandFIREquiripple
-                                                        : Filter::filterHalfBandPolyphaseIIR;
-        oversampler.addOversamplingStage (firstStage, 0.05f, -90.0f, 0.05f, -90.0f);
-
-        for (int stage = 2; stage <= oversamplingIndex; ++stage)
-            oversampler.addOversamplingStage (Filter::filterHalfBandPolyphaseIIR, 0.125f, -75.0f, 0.125f, -75.0f);
-    }
-    else
-    {
-        oversampler.addDummyOversamplingStage();
-    }
+    addFrameworkOversamplingStages (oversampler, oversamplingIndex, oversamplingLinearPhase);
 
     oversampler.initProcessing (static_cast<size_t> (juce::jmax (0, hostBlockSize)));
 

@@ -6,6 +6,7 @@
 #include "ModPathFormat.h"
 #include "SettingCodes.h"
 #include "SharedConstants.h"
+#include "StereoOversampler.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -135,7 +136,7 @@ public:
     int oversamplingIndex = 0;
     bool oversamplingLinearPhase = false;
     int oversamplingLatency = 0;
-    juce::dsp::Oversampling<float> oversampler;
+    StereoOversampler oversampler;
     WholeSampleDelay bypassDelay { maxLatencySamples };
     float wetProportion = 1.0f;
     bool effectOn = true;
