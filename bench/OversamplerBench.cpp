@@ -16,10 +16,7 @@ namespace
     template <typename Oversampler>
     void configure (Oversampler& oversampler, int code)
     {
-        oversampler.clearOversamplingStages();
-        oversampler.setUsingIntegerLatency (true);
-        addFrameworkOversamplingStages (oversampler, OversamplingCode::indexOf (code), OversamplingCode::isLinearPhase (code));
-        oversampler.initProcessing ((size_t) blockSize);
+        configureFrameworkOversampler (oversampler, OversamplingCode::indexOf (code), OversamplingCode::isLinearPhase (code), (size_t) blockSize);
     }
 
     template <typename Oversampler>

@@ -66,11 +66,7 @@ void TessaEffectProcessor::updateOversampler()
 
     acquireWithBackOff (audioBusyFlag);
 
-    oversampler.clearOversamplingStages();
-    oversampler.setUsingIntegerLatency (true);
-    addFrameworkOversamplingStages (oversampler, oversamplingIndex, oversamplingLinearPhase);
-
-    oversampler.initProcessing (static_cast<size_t> (juce::jmax (0, hostBlockSize)));
+    configureFrameworkOversampler (oversampler, oversamplingIndex, oversamplingLinearPhase, static_cast<size_t> (juce::jmax (0, hostBlockSize)));
 
     oversamplingLatency = static_cast<int> (oversampler.getLatencyInSamples());
     oversamplingFactor = static_cast<int> (oversampler.getOversamplingFactor());

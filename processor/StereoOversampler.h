@@ -60,23 +60,30 @@ private:
     int delayInt = 0;
 };
 
-// The stages the framework over-samples with: none at index 0, else 2^index times, the first stage
-// minimum phase (polyphase IIR) or linear phase (equiripple FIR), the further ones polyphase IIR.
-// A template, so that tests can configure juce::dsp::Oversampling<float> the same way.
+// The framework's over-sampling, ready for blocks of up to maximumBlockSize: whole-sample latency,
+// no stages at index 0, else 2^index times, the first stage minimum phase (polyphase IIR) or linear
+// phase (equiripple FIR), the further ones polyphase IIR. A template, so that tests can configure
+// juce::dsp::Oversampling<float> the same way.
 template <typename Oversampler>
-void addFrameworkOversamplingStages (Oversampler& oversampler, int index, bool linearPhase)
+void configureFrameworkOversampler (Oversampler& oversampler, int index, bool linearPhase, size_t maximumBlockSize)
 {
     using Filter = juce::dsp::Oversampling<float>::FilterType;
+
+    oversampler.clearOversamplingStages();
+    oversampler.setUsingIntegerLatency (true);
 
     if (index < 1)
     {
         oversampler.addDummyOversamplingStage();
-        return;
+    }
+    else
+    {
+        oversampler.addOversamplingStage (linearPhase ? Filter::filterHalfBandFIREquiripple : Filter::filterHalfBandPolyphaseIIR,
+                                          0.05f, -90.0f, 0.05f, -90.0f);
+
+        for (int stage = 2; stage <= index; ++stage)
+            oversampler.addOversamplingStage (Filter::filterHalfBandPolyphaseIIR, 0.125f, -75.0f, 0.125f, -75.0f);
     }
 
-    oversampler.addOversamplingStage (linearPhase ? Filter::filterHalfBandFIREquiripple : Filter::filterHalfBandPolyphaseIIR,
-                                      0.05f, -90.0f, 0.05f, -90.0f);
-
-    for (int stage = 2; stage <= index; ++stage)
-        oversampler.addOversamplingStage (Filter::filterHalfBandPolyphaseIIR, 0.125f, -75.0f, 0.125f, -75.0f);
+    oversampler.initProcessing (maximumBlockSize);
 }

@@ -38,10 +38,7 @@ namespace
     template <typename Oversampler>
     void configure (Oversampler& oversampler, int code)
     {
-        oversampler.clearOversamplingStages();
-        oversampler.setUsingIntegerLatency (true);
-        addFrameworkOversamplingStages (oversampler, OversamplingCode::indexOf (code), OversamplingCode::isLinearPhase (code));
-        oversampler.initProcessing ((size_t) maxBlock);
+        configureFrameworkOversampler (oversampler, OversamplingCode::indexOf (code), OversamplingCode::isLinearPhase (code), (size_t) maxBlock);
     }
 
     juce::AudioBuffer<float> copyOf (const juce::dsp::AudioBlock<float>& block)
