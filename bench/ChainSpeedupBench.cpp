@@ -1,11 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "InTurn.h"
 #include "effect/PluginProcessor.h"
 #include "processor/ModPathFormat.h"
 #include "support/ParameterSetting.h"
 #include "support/ReferenceChain.h"
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -16,8 +16,8 @@
 
 namespace
 {
-    constexpr double hostRate = 48000.0;
-    constexpr int blockSize = 512;
+    using InTurn::blockSize;
+    using InTurn::hostRate;
 
     enum Load { feedbackOff = 0, feedbackOn = 1, silence = 2, drawnPath = 3 };
 
@@ -49,12 +49,10 @@ namespace
 
     juce::AudioBuffer<float> sourceFor (Load load)
     {
-        juce::Random random (1);
-        juce::AudioBuffer<float> source (2, blockSize);
+        auto source = InTurn::stereoNoise();
 
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample (channel, i, load == silence ? 0.0f : 0.5f * random.nextFloat() - 0.25f);
+        if (load == silence)
+            source.clear();
 
         return source;
     }
@@ -64,11 +62,11 @@ namespace
     {
         juce::MidiBuffer midi;
         buffer.makeCopyOf (source, true);
-        const auto start = std::chrono::steady_clock::now();
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return InTurn::secondsOf ([&]
+        {
+            processor.processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        });
     }
 
     // Arguments: over-sampling code, drive mode, load.
@@ -93,20 +91,9 @@ namespace
             timeOneBlock (after, buffer, source);
         }
 
-        auto beforeSeconds = 0.0, afterSeconds = 0.0;
-
-        for (auto _ : state)
-        {
-            beforeSeconds += timeOneBlock (before, buffer, source);
-            const auto seconds = timeOneBlock (after, buffer, source);
-            afterSeconds += seconds;
-            state.SetIterationTime (seconds);
-        }
-
-        const auto audioSeconds = (double) state.iterations() * blockSize / hostRate;
-        state.counters["speedup"] = beforeSeconds / afterSeconds;
-        state.counters["realTimeFactor"] = audioSeconds / afterSeconds;
-        state.counters["referenceRealTimeFactor"] = audioSeconds / beforeSeconds;
+        const auto totals = InTurn::timeInTurn (state, [&] { return timeOneBlock (before, buffer, source); },
+                                                [&] { return timeOneBlock (after, buffer, source); });
+        state.counters["referenceRealTimeFactor"] = (double) state.iterations() * blockSize / hostRate / totals.first;
     }
 
     void codesModesAndLoads (benchmark::internal::Benchmark* benchmark)

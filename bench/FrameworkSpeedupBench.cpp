@@ -1,11 +1,8 @@
-#include <benchmark/benchmark.h>
-
+#include "InTurn.h"
 #include "processor/DelayHistory.h"
 #include "processor/DryWetMixer.h"
 #include "processor/LoudnessMeter.h"
 #include "support/ReferenceLoudnessMeter.h"
-
-#include <chrono>
 
 // The host path's block-wise parts against what they replaced, block for block in one run (these
 // machines are noisy, the ratio is not): the loudness meter against its reference copy, the dry/wet
@@ -14,36 +11,11 @@
 
 namespace
 {
-    constexpr double hostRate = 48000.0;
-    constexpr int blockSize = 512;
+    using InTurn::blockSize;
+    using InTurn::hostRate;
+    using InTurn::secondsOf;
+
     constexpr int maxLatency = 240;
-
-    juce::AudioBuffer<float> noise()
-    {
-        juce::Random random (1);
-        juce::AudioBuffer<float> source (2, blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample (channel, i, 0.5f * random.nextFloat() - 0.25f);
-
-        return source;
-    }
-
-    template <typename Function>
-    double secondsOf (Function&& function)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        function();
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    }
-
-    void report (benchmark::State& state, double beforeSeconds, double afterSeconds)
-    {
-        state.counters["speedup"] = beforeSeconds / afterSeconds;
-        state.counters["realTimeFactor"] = (double) state.iterations() * blockSize / hostRate / afterSeconds;
-    }
 
     // Arguments: the number of meters (2: the input and output meters of the host path, measured
     // together), and 1 when 40 s of signal have been measured first, so that all twenty windows run.
@@ -60,8 +32,8 @@ namespace
         for (auto* meter : { &afterIn, &afterOut })
             meter->prepare (spec);
 
-        auto input = noise();
-        auto output = noise();
+        auto input = InTurn::stereoNoise();
+        auto output = InTurn::stereoNoise();
         output.applyGain (0.7f);
         const juce::dsp::AudioBlock<float> inputBlock (input), outputBlock (output);
 
@@ -96,18 +68,12 @@ namespace
             }
         }
 
-        auto beforeSeconds = 0.0, afterSeconds = 0.0;
-
-        for (auto _ : state)
+        InTurn::timeInTurn (state, [&] { return secondsOf (measureBefore); }, [&]
         {
-            beforeSeconds += secondsOf (measureBefore);
             const auto seconds = secondsOf (measureAfter);
-            afterSeconds += seconds;
-            state.SetIterationTime (seconds);
             benchmark::DoNotOptimize (afterIn.smoothedLevel);
-        }
-
-        report (state, beforeSeconds, afterSeconds);
+            return seconds;
+        });
     }
 
     // Argument: the wet latency in samples. A push and a mix per block, the mix held.
@@ -128,29 +94,21 @@ namespace
         before.reset();
         after.reset();
 
-        const auto dry = noise();
+        const auto dry = InTurn::stereoNoise();
         juce::AudioBuffer<float> wet (2, blockSize);
-        auto beforeSeconds = 0.0, afterSeconds = 0.0;
-
-        for (auto _ : state)
+        auto timeOneBlock = [&] (auto& mixer)
         {
             wet.makeCopyOf (dry, true);
-            beforeSeconds += secondsOf ([&] {
-                before.pushDrySamples (juce::dsp::AudioBlock<const float> (dry));
-                before.mixWetSamples (juce::dsp::AudioBlock<float> (wet));
+            const auto seconds = secondsOf ([&]
+            {
+                mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (dry));
+                mixer.mixWetSamples (juce::dsp::AudioBlock<float> (wet));
             });
-
-            wet.makeCopyOf (dry, true);
-            const auto seconds = secondsOf ([&] {
-                after.pushDrySamples (juce::dsp::AudioBlock<const float> (dry));
-                after.mixWetSamples (juce::dsp::AudioBlock<float> (wet));
-            });
-            afterSeconds += seconds;
-            state.SetIterationTime (seconds);
             benchmark::DoNotOptimize (wet.getReadPointer (0));
-        }
+            return seconds;
+        };
 
-        report (state, beforeSeconds, afterSeconds);
+        InTurn::timeInTurn (state, [&] { return timeOneBlock (before); }, [&] { return timeOneBlock (after); });
     }
 
     // Argument: the delay in samples. Fed with the output discarded, as while the effect runs.
@@ -164,12 +122,11 @@ namespace
         before.setDelay ((float) state.range (0));
         after.setDelay ((float) state.range (0));
 
-        const auto source = noise();
-        auto beforeSeconds = 0.0, afterSeconds = 0.0;
-
-        for (auto _ : state)
+        const auto source = InTurn::stereoNoise();
+        InTurn::timeInTurn (state, [&]
         {
-            beforeSeconds += secondsOf ([&] {
+            return secondsOf ([&]
+            {
                 for (int channel = 0; channel < 2; ++channel)
                 {
                     const auto* samples = source.getReadPointer (channel);
@@ -181,16 +138,15 @@ namespace
                     }
                 }
             });
-
-            const auto seconds = secondsOf ([&] {
+        },
+        [&]
+        {
+            return secondsOf ([&]
+            {
                 for (int channel = 0; channel < 2; ++channel)
                     after.process (channel, source.getReadPointer (channel), nullptr, blockSize);
             });
-            afterSeconds += seconds;
-            state.SetIterationTime (seconds);
-        }
-
-        report (state, beforeSeconds, afterSeconds);
+        });
     }
 }
 

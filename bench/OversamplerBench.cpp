@@ -1,9 +1,6 @@
-#include <benchmark/benchmark.h>
-
+#include "InTurn.h"
 #include "processor/SettingCodes.h"
 #include "processor/StereoOversampler.h"
-
-#include <chrono>
 
 // The framework's over-sampler against juce::dsp::Oversampling<float>, configured alike, block for
 // block in one run: one host block up, then down, as the audio path does. The reported time is
@@ -11,7 +8,7 @@
 
 namespace
 {
-    constexpr int blockSize = 512;
+    using InTurn::blockSize;
 
     template <typename Oversampler>
     void configure (Oversampler& oversampler, int code)
@@ -24,13 +21,13 @@ namespace
     {
         buffer.makeCopyOf (source, true);
         juce::dsp::AudioBlock<float> block (buffer);
-        const auto start = std::chrono::steady_clock::now();
-        auto up = oversampler.processSamplesUp (block);
-        benchmark::DoNotOptimize (up.getChannelPointer (0));
-        oversampler.processSamplesDown (block);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return InTurn::secondsOf ([&]
+        {
+            auto up = oversampler.processSamplesUp (block);
+            benchmark::DoNotOptimize (up.getChannelPointer (0));
+            oversampler.processSamplesDown (block);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        });
     }
 
     void oversamplerAgainstJuce (benchmark::State& state)
@@ -43,24 +40,9 @@ namespace
         configure (ours, code);
         configure (juces, code);
 
-        juce::Random random (1);
-        juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample (channel, i, 0.5f * random.nextFloat() - 0.25f);
-
-        auto juceSeconds = 0.0, ourSeconds = 0.0;
-
-        for (auto _ : state)
-        {
-            juceSeconds += timeOneBlock (juces, buffer, source);
-            const auto seconds = timeOneBlock (ours, buffer, source);
-            ourSeconds += seconds;
-            state.SetIterationTime (seconds);
-        }
-
-        state.counters["speedup"] = juceSeconds / ourSeconds;
+        const auto source = InTurn::stereoNoise();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        InTurn::timeInTurn (state, [&] { return timeOneBlock (juces, buffer, source); }, [&] { return timeOneBlock (ours, buffer, source); });
     }
 }
 
