@@ -29,6 +29,8 @@ namespace
     }
 
     // X at 0.6, so that "fbk" above 0 injects in every sample; the ring modulator on, as by default.
+    // Every setting the chain's cost depends on is set here, so that an installed default preset
+    // (which a new instance loads) does not choose what is measured.
     void setUp (TessaEffectProcessor& processor, int code, int mode, Load load)
     {
         processor.prepareToPlay (hostRate, blockSize);
@@ -36,9 +38,13 @@ namespace
 
         TestSupport::setParameter (processor, "mode", (float) mode);
         TestSupport::setParameter (processor, "drive", 60.0f);
+        TestSupport::setParameter (processor, "freq", 50.0f);
         TestSupport::setParameter (processor, "mix", 60.0f);
         TestSupport::setParameter (processor, "mod", 50.0f);
+        TestSupport::setParameter (processor, "tone", 50.0f);
+        TestSupport::setParameter (processor, "RM", 1.0f);
         TestSupport::setParameter (processor, "fbk", load == feedbackOn ? 60.0f : 0.0f);
+        TestSupport::setParameter (processor, "modOn", load == drawnPath ? 1.0f : 0.0f);
 
         if (load == drawnPath)
         {
