@@ -1,5 +1,4 @@
-#include <benchmark/benchmark.h>
-
+#include "InTurn.h"
 #include "effect/PluginProcessor.h"
 #include "support/ParameterSetting.h"
 #include "support/PassThroughProcessor.h"
@@ -7,8 +6,8 @@
 
 namespace
 {
-    constexpr double hostRate = 48000.0;
-    constexpr int blockSize = 512;
+    using InTurn::blockSize;
+    using InTurn::hostRate;
 
     // One stereo block of processBlock at an over-sampling code. PassThroughProcessor gives the
     // framework's own cost (gains, meters, over-sampling, mix); TysAudioProcessor adds the chain,
@@ -27,13 +26,7 @@ namespace
         for (const auto* id : { "mix", "drive" })
             TestSupport::setParameter (processor, id, 60.0f);
 
-        juce::Random random (1);
-        juce::AudioBuffer<float> source (2, blockSize);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample (channel, i, 0.5f * random.nextFloat() - 0.25f);
-
+        const auto source = InTurn::stereoNoise();
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 

@@ -7,7 +7,8 @@
 #include <utility>
 
 // For benchmarks that time new code against the old code it replaced, in turn, block for block in
-// one run: these machines are noisy, the ratio of the two is not.
+// one run: these machines are noisy, the ratio of the two is not. The host rate, block size and
+// test signal are every audio benchmark's.
 namespace InTurn
 {
     constexpr double hostRate = 48000.0;

@@ -121,7 +121,7 @@ void blockmath::pow (const float* bases, const float* exponents, float* out, int
     }
 
     for (int i = 0; i < n; ++i)
-        out[i] = std::pow (bases[i], exponents[i]);
+        out[i] = libraryPow (bases[i], exponents[i]);
 }
 
 void blockmath::tanOfCutoff (const float* cutoffs, float* g, int n, double sampleRate) noexcept
