@@ -115,7 +115,9 @@ namespace
 
     void instructionSets (benchmark::internal::Benchmark* benchmark)
     {
-        benchmark->ArgName ("avx2")->Arg ((int) blockmath::InstructionSet::sse2)->Arg ((int) blockmath::InstructionSet::avx2);
+        // set: 0 SSE2, 1 AVX2, 2 AVX-512.
+        benchmark->ArgName ("set")->Arg ((int) blockmath::InstructionSet::sse2)->Arg ((int) blockmath::InstructionSet::avx2)
+                 ->Arg ((int) blockmath::InstructionSet::avx512);
     }
 }
 

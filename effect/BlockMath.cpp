@@ -59,7 +59,14 @@ namespace
 
     const blockmath::Kernels* kernelsFor (blockmath::InstructionSet set) noexcept
     {
-        return set == blockmath::InstructionSet::sse2 ? &blockmath::sse2Kernels : &blockmath::avx2Kernels;
+        switch (set)
+        {
+            case blockmath::InstructionSet::sse2:   return &blockmath::sse2Kernels;
+            case blockmath::InstructionSet::avx2:   return &blockmath::avx2Kernels;
+            case blockmath::InstructionSet::avx512: return &blockmath::avx512Kernels;
+        }
+
+        return &blockmath::sse2Kernels;
     }
 
     const bool hasAvx2 = processorHasAvx2();

@@ -38,8 +38,8 @@ namespace blockmath
     void stateVariableGains (const float* cutoffs, const float* inverseResonances, float* g, float* h, int n,
                              double sampleRate) noexcept;
 
-    // avx512: the AVX2 kernels, and the chain's sample-by-sample loop compiled for AVX-512's
-    // registers.
+    // avx512: the kernels on sixteen lanes, and the chain's sample-by-sample loop compiled for
+    // AVX-512's registers.
     enum class InstructionSet { sse2, avx2, avx512 };
 
     bool isAvailable (InstructionSet set) noexcept;

@@ -15,6 +15,7 @@ namespace blockmath
 
     extern const Kernels sse2Kernels;
     extern const Kernels avx2Kernels;
+    extern const Kernels avx512Kernels;
 }
 
 namespace blockmath::detail
