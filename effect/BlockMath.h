@@ -119,8 +119,11 @@ namespace blockmath::detail
             }
             else
             {
-                k = (int) (invln2 * x + (negative ? -0.5f : 0.5f));
-                const auto t = (float) k;
+                // Truncated and converted back in a vector register: the trip through an integer
+                // register takes twice as long, and this is on the sample loops' critical path.
+                const auto truncated = _mm_cvttps_epi32 (_mm_set_ss (invln2 * x + (negative ? -0.5f : 0.5f)));
+                k = _mm_cvtsi128_si32 (truncated);
+                const auto t = _mm_cvtss_f32 (_mm_cvtepi32_ps (truncated));
                 hi = x - t * ln2hi;
                 lo = t * ln2lo;
             }
@@ -199,14 +202,15 @@ inline float blockmath::tanh (float x) noexcept
         // fabs rather than the masked bits: the value stays in its vector register.
         const auto magnitude = std::fabs (x);
 
+        // 2 |x| by an addition, which gives the product's value and takes less time.
         if (ix >= 0x3f800000u)
         {
-            const auto t = detail::expm1 (2.0f * magnitude);
+            const auto t = detail::expm1 (magnitude + magnitude);
             z = 1.0f - 2.0f / (t + 2.0f);
         }
         else
         {
-            const auto t = detail::expm1 (-2.0f * magnitude);
+            const auto t = detail::expm1 ((-magnitude) + (-magnitude));
             z = -t / (t + 2.0f);
         }
     }

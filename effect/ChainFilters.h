@@ -125,7 +125,7 @@ public:
         switch (type)
         {
             case Type::highpass: return input - y;
-            case Type::allpass:  return Pair { _mm_set1_ps (2.0f) } * y - input;
+            case Type::allpass:  return (y + y) - input; // 2 y, by the quicker operation
             case Type::lowpass:
             default:             return y;
         }

@@ -187,7 +187,8 @@ private:
     bool controlsValid = false;
 };
 
-inline Pair DistSecondStage::step (int index, Pair input, RunState& state) const noexcept
+// Always inline: a call would put every filter state of the sample loop through memory.
+forcedinline Pair DistSecondStage::step (int index, Pair input, RunState& state) const noexcept
 {
     const auto j = (size_t) (2 * index);
     const auto driven = input * loadPair (run.driveGain.data() + j);

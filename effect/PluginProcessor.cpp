@@ -3,7 +3,9 @@
 #include "editor/PluginEditor.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 VorblaxProcessor::VorblaxProcessor()
 {
@@ -413,9 +415,9 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
         distortion.phaser.endRun (phaserState);
 
         distortion.secondStage.shapeFrames (frames, numFrames);
+        applyOutputFilters (numFrames);
     }
 
-    applyOutputFilters (numFrames, ! run.injects);
     blockmath::tanh (frames, frames, 2 * numFrames);
 
     for (int i = 0; i < numFrames; ++i)
@@ -450,24 +452,6 @@ void TysAudioProcessor::injectAndProcessSeriallyOnAnySet (int numFrames)
 
 forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFrames)
 {
-    // The noise and the scale of the injection first: both depend on the dry input alone. An
-    // injecting sample adds (noise A) h + (5 A h) times the previous tap.
-    for (int i = 0; i < numFrames; ++i)
-    {
-        const auto index = (size_t) i;
-        const auto amount = run.injectionAmount[index];
-
-        if (amount > 0.0f)
-        {
-            const auto noise = (distortion.noiseSource.nextFloat() - 0.5f) * 3.0f;
-            const auto bandNoise = distortion.noiseLowPass.processSample (0, distortion.noiseHighPass.processSample (0, noise));
-            const auto e = std::min (run.inputLevel[index], 1.0f);
-            const auto h = (3.0f * e + std::sqrt (e)) / 2.0f;
-            run.injectedNoise[index] = bandNoise * amount * h;
-            run.tapScale[index] = 5.0f * amount * h;
-        }
-    }
-
     auto* frames = run.frames.data();
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
@@ -477,14 +461,39 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
     auto phaserState = distortion.phaser.beginRun();
     auto secondState = distortion.secondStage.beginRun();
     auto toneState = toneStack.beginRun();
+    auto eq = beginOutputEq (numFrames);
+
+    // juce::Random::nextFloat, with the seed in a register: a call would put the loop's filter
+    // states through memory.
+    auto seed = (std::uint64_t) distortion.noiseSource.getSeed();
+    const auto nextNoise = [&seed]
+    {
+        seed = (seed * 0x5deece66dull + 11) & 0xffffffffffffull;
+        const auto result = (float) (std::uint32_t) (seed >> 16) / ((float) std::numeric_limits<std::uint32_t>::max() + 1.0f);
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
+    };
 
     for (int i = 0; i < numFrames; ++i)
     {
         const auto index = (size_t) i;
+        const auto amount = run.injectionAmount[index];
 
-        // Negative feedback settings behave like 0: nothing is injected.
-        injection = run.injectionAmount[index] > 0.0f ? splat (run.injectedNoise[index]) + splat (run.tapScale[index]) * tap
-                                                      : splat (0.0f);
+        // An injecting sample adds (noise A) h + (5 A h) times the previous tap. The noise and the
+        // scale hear only the dry input, so they are ready long before the tap, in time the loop
+        // would otherwise spend waiting. Negative feedback settings behave like 0: nothing is
+        // injected and the noise stays still.
+        if (amount > 0.0f)
+        {
+            const auto noise = (nextNoise() - 0.5f) * 3.0f;
+            const auto bandNoise = distortion.noiseLowPass.processSample (0, distortion.noiseHighPass.processSample (0, noise));
+            const auto e = std::min (run.inputLevel[index], 1.0f);
+            const auto h = (3.0f * e + std::sqrt (e)) / 2.0f;
+            injection = splat (bandNoise * amount * h) + splat (5.0f * amount * h) * tap;
+        }
+        else
+        {
+            injection = splat (0.0f);
+        }
 
         auto v = loadPair (frames + 2 * i) + injection;
         v = distortion.internalFilter.step (i, v, filterState);
@@ -494,13 +503,17 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
 
         // The feedback loop is exactly one sample long: this tap enters the next sample's injection.
         tap = feedbackLowPass2.step (feedbackLowPass1.step (v, first, firstGain), second, secondGain);
-        storePair (frames + 2 * i, v);
+
+        // The output peak filter waits only for its own states, so it too runs in the loop's spare time.
+        storePair (frames + 2 * i, outputEqStep (eq, i, v));
     }
 
+    distortion.noiseSource.setSeed ((juce::int64) seed);
     distortion.internalFilter.endRun (filterState);
     distortion.phaser.endRun (phaserState);
     distortion.secondStage.endRun (secondState);
     toneStack.endRun (toneState);
+    endOutputEq (eq);
     feedbackLowPass1.storeState (first);
     feedbackLowPass2.storeState (second);
     storePair (feedbackMemory, tap);
@@ -508,61 +521,62 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
     distortion.feedbackInjection[1] = rightOf (injection);
 }
 
-void TysAudioProcessor::applyOutputFilters (int numFrames, bool fromSecondStage)
+void TysAudioProcessor::applyOutputFilters (int numFrames)
 {
     auto* frames = run.frames.data();
 
     // The rest of the chain ahead of the output filter, as the sample-by-sample path runs it: the
     // second stage's output filters and the tone stack, then the make-up gain and the feedback tap.
-    if (fromSecondStage)
-    {
-        auto secondState = distortion.secondStage.beginOutput();
-        auto toneState = toneStack.beginRun();
+    auto secondState = distortion.secondStage.beginOutput();
+    auto toneState = toneStack.beginRun();
 
-        for (int i = 0; i < numFrames; ++i)
-            storePair (frames + 2 * i, toneStack.step (i, distortion.secondStage.outputStep (i, loadPair (frames + 2 * i), secondState), toneState));
+    for (int i = 0; i < numFrames; ++i)
+        storePair (frames + 2 * i, toneStack.step (i, distortion.secondStage.outputStep (i, loadPair (frames + 2 * i), secondState), toneState));
 
-        distortion.secondStage.endOutput (secondState);
-        toneStack.endRun (toneState);
-    }
+    distortion.secondStage.endOutput (secondState);
+    toneStack.endRun (toneState);
 
-    auto& leftFilter = outputFilters[0];
-    auto& rightFilter = outputFilters[1];
-    auto s1 = pairOf (leftFilter.v1, rightFilter.v1), s2 = pairOf (leftFilter.v2, rightFilter.v2);
-    auto coefficients = leftFilter.pairCoefficients();
-    const auto eqChanges = takeOutputEqChanges (numFrames);
-    auto nextChange = 0;
+    auto eq = beginOutputEq (numFrames);
     auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
     const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
     auto tap = loadPair (feedbackMemory);
 
     for (int i = 0; i < numFrames; ++i)
     {
-        if (nextChange < eqChanges && run.eqChangeAt[(size_t) nextChange] == i)
-            coefficients = BiquadFilter::pairCoefficientsOf (run.eqCoefficients[(size_t) nextChange++]);
-
-        auto t = loadPair (frames + 2 * i);
-
-        if (fromSecondStage)
-        {
-            t = t * loadPair (run.makeupFrames.data() + 2 * i);
-            tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
-        }
-
-        storePair (frames + 2 * i, BiquadFilter::step (t, s1, s2, coefficients));
+        const auto t = loadPair (frames + 2 * i) * loadPair (run.makeupFrames.data() + 2 * i);
+        tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
+        storePair (frames + 2 * i, outputEqStep (eq, i, t));
     }
 
-    leftFilter.v1 = leftOf (s1);
-    rightFilter.v1 = rightOf (s1);
-    leftFilter.v2 = leftOf (s2);
-    rightFilter.v2 = rightOf (s2);
+    endOutputEq (eq);
+    feedbackLowPass1.storeState (first);
+    feedbackLowPass2.storeState (second);
+    storePair (feedbackMemory, tap);
+}
 
-    if (fromSecondStage)
-    {
-        feedbackLowPass1.storeState (first);
-        feedbackLowPass2.storeState (second);
-        storePair (feedbackMemory, tap);
-    }
+TysAudioProcessor::OutputEqRun TysAudioProcessor::beginOutputEq (int numFrames)
+{
+    const auto& left = outputFilters[0];
+    const auto& right = outputFilters[1];
+    OutputEqRun eq { pairOf (left.v1, right.v1), pairOf (left.v2, right.v2), left.pairCoefficients() };
+    eq.changes = takeOutputEqChanges (numFrames);
+    return eq;
+}
+
+forcedinline Pair TysAudioProcessor::outputEqStep (OutputEqRun& eq, int index, Pair input) const noexcept
+{
+    if (eq.nextChange < eq.changes && run.eqChangeAt[(size_t) eq.nextChange] == index)
+        eq.coefficients = BiquadFilter::pairCoefficientsOf (run.eqCoefficients[(size_t) eq.nextChange++]);
+
+    return BiquadFilter::step (input, eq.s1, eq.s2, eq.coefficients);
+}
+
+void TysAudioProcessor::endOutputEq (const OutputEqRun& eq) noexcept
+{
+    outputFilters[0].v1 = leftOf (eq.s1);
+    outputFilters[1].v1 = rightOf (eq.s1);
+    outputFilters[0].v2 = leftOf (eq.s2);
+    outputFilters[1].v2 = rightOf (eq.s2);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -89,10 +89,23 @@ private:
     void injectAndProcessSeriallyWithWideRegisters (int numFrames);
     void injectAndProcessSeriallyOnAnySet (int numFrames);
     void injectAndProcessSeriallyInline (int numFrames);
-    // The output peak filter over the run; with fromSecondStage also what lies between the second
-    // stage's shaping and it (its output filters, the tone stack, the make-up gain and the feedback
-    // tap), which the sample-by-sample path runs itself.
-    void applyOutputFilters (int numFrames, bool fromSecondStage);
+    // What lies between the second stage's shaping and the output (its output filters, the tone
+    // stack, the make-up gain, the feedback tap and the output peak filter), where the run goes
+    // stage by stage; the sample-by-sample path runs it itself.
+    void applyOutputFilters (int numFrames);
+
+    // The output peak filter over a run, frame by frame: both channels' states, and the
+    // coefficients from takeOutputEqChanges at the frames where they change.
+    struct OutputEqRun
+    {
+        Pair s1, s2;
+        BiquadFilter::PairCoefficients coefficients;
+        int changes = 0, nextChange = 0;
+    };
+
+    OutputEqRun beginOutputEq (int numFrames);
+    Pair outputEqStep (OutputEqRun& eq, int index, Pair input) const noexcept;
+    void endOutputEq (const OutputEqRun& eq) noexcept;
 
     // The make-up gain of every frame of the run.
     void computeMakeupGains (int numFrames);
@@ -120,7 +133,7 @@ private:
     {
         alignas (32) std::array<float, 2 * maxRunLength> frames, xFrames, makeupFrames;
         alignas (32) std::array<float, maxRunLength> x, y, shapedX, mono, inputLevel, injectionAmount, ringGain;
-        alignas (32) std::array<float, maxRunLength> injectedNoise, tapScale, eqDecibels;
+        alignas (32) std::array<float, maxRunLength> eqDecibels;
 
         // The frames where a law that depends on X alone is computed, and its powers.
         std::array<int, maxRunLength> changedAt;
