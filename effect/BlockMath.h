@@ -74,8 +74,61 @@ namespace blockmath::detail
         return _mm_cvtss_f32 (_mm_castsi128_ps (sum));
     }
 
+    // The guess where it equals the exact value, else the exact value: always the exact value. It is
+    // a branch, which the processor predicts to find them equal, not a select: so the processor runs
+    // on with the guess, in the sample loops without waiting for the exact value's longer chain, and
+    // only where they differ discards what it ran ahead on.
+    [[gnu::always_inline]] inline float checkedGuess (float guess, float exact) noexcept
+    {
+        if (__builtin_expect (bitsOf (guess) != bitsOf (exact), 0))
+        {
+            guess = exact;
+            asm volatile ("" : "+x" (guess)); // keeps the compiler from making the branch a select
+        }
+
+        return guess;
+    }
+
+    // expm1f's last steps from its correction term e, for the reduced x = hi - lo, c and k.
+    [[gnu::always_inline]] inline float expm1FromCorrection (float e, float x, float c, float hxs, int k) noexcept
+    {
+        constexpr float one = 1.0f;
+
+        if (k == 0)
+            return x - (x * e - hxs);
+
+        e = (x * (e - c) - c);
+        e -= hxs;
+
+        if (k == -1)
+            return 0.5f * (x - e) - 0.5f;
+
+        if (k == 1)
+            return x < -0.25f ? -2.0f * (e - (x + 0.5f)) : one + 2.0f * (x - e);
+
+        const auto exponent = (std::uint32_t) k << 23;
+
+        if (k <= -2 || k > 56)
+        {
+            auto y = one - (e - x);
+            y = k == 128 ? y * 2.0f * 0x1p127f : withExponentAdded (y, exponent);
+            return y - one;
+        }
+
+        if (k < 23)
+        {
+            const auto t = floatFromBits (0x3f800000u - (0x1000000u >> k));
+            return withExponentAdded (t - (e - x), exponent);
+        }
+
+        const auto t = floatFromBits ((std::uint32_t) (0x7f - k) << 23);
+        auto y = x - (e + t);
+        y += one;
+        return withExponentAdded (y, exponent);
+    }
+
     // glibc's expm1f, for the arguments tanh gives it.
-    inline float expm1 (float x) noexcept
+    [[gnu::always_inline]] inline float expm1 (float x) noexcept
     {
         constexpr float one = 1.0f, huge = 1.0e+30f, tiny = 1.0e-30f, overflowThreshold = 8.8721679688e+01f;
         constexpr float ln2hi = 6.9313812256e-01f, ln2lo = 9.0580006145e-06f, invln2 = 1.4426950216e+00f;
@@ -143,40 +196,17 @@ namespace blockmath::detail
         const auto hfx = 0.5f * x;
         const auto hxs = x * hfx;
         const auto r1 = one + hxs * (q1 + hxs * (q2 + hxs * (q3 + hxs * (q4 + hxs * q5))));
-        auto t = 3.0f - r1 * hfx;
-        auto e = hxs * ((r1 - t) / (6.0f - x * t));
+        const auto t = 3.0f - r1 * hfx;
+        const auto e = hxs * ((r1 - t) / (6.0f - x * t));
 
-        if (k == 0)
-            return x - (x * e - hxs);
+        // e stands for (x + hxs - expm1 (x)) / x. Its series, -hxs (1/3 + x/12 + x^2/60 + x^3/360
+        // + x^4/2520 + x^5/20160), takes a third of the steps and leads to the same result for all
+        // but a few arguments in a thousand; checkedGuess takes e's where they differ.
+        const auto x2 = x * x;
+        const auto guessedE = hxs * (((-1.0f / 3.0f + x * (-1.0f / 12.0f)) + x2 * (-1.0f / 60.0f + x * (-1.0f / 360.0f)))
+                                     + (x2 * x2) * (-1.0f / 2520.0f + x * (-1.0f / 20160.0f)));
 
-        e = (x * (e - c) - c);
-        e -= hxs;
-
-        if (k == -1)
-            return 0.5f * (x - e) - 0.5f;
-
-        if (k == 1)
-            return x < -0.25f ? -2.0f * (e - (x + 0.5f)) : one + 2.0f * (x - e);
-
-        const auto exponent = (std::uint32_t) k << 23;
-
-        if (k <= -2 || k > 56)
-        {
-            auto y = one - (e - x);
-            y = k == 128 ? y * 2.0f * 0x1p127f : withExponentAdded (y, exponent);
-            return y - one;
-        }
-
-        if (k < 23)
-        {
-            t = floatFromBits (0x3f800000u - (0x1000000u >> k));
-            return withExponentAdded (t - (e - x), exponent);
-        }
-
-        t = floatFromBits ((std::uint32_t) (0x7f - k) << 23);
-        auto y = x - (e + t);
-        y += one;
-        return withExponentAdded (y, exponent);
+        return checkedGuess (expm1FromCorrection (guessedE, x, c, hxs, k), expm1FromCorrection (e, x, c, hxs, k));
     }
 }
 
