@@ -121,15 +121,16 @@ public:
     // jlimit (-1, 0, fold) of a pair, as clamp.
     static Pair limitedFold (Pair fold) noexcept { return firstIfGreater (splat (-1.0f), firstIfLess (splat (0.0f), fold)); }
 
-    // roundf of four values: the integer part, plus one away from zero from a half on; exact below
-    // 2^23 (larger floats are whole already), with the sign of the input kept even at zero.
+    // roundf of four values, with the sign of the input kept even at zero. The magnitude plus the
+    // largest float below a half, truncated, is the magnitude rounded with halves away from zero:
+    // the sum reaches the next whole number only from a half on. Floats from 2^23 on are whole
+    // already and pass as they are, as do infinities and NaN.
     static __m128 roundHalvesAwayFromZero (__m128 v) noexcept
     {
         const auto signMask = _mm_set1_ps (-0.0f);
         const auto magnitude = _mm_andnot_ps (signMask, v);
-        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (magnitude));
-        const auto up = _mm_cmpge_ps (_mm_sub_ps (magnitude, whole), _mm_set1_ps (0.5f));
-        const auto rounded = _mm_or_ps (_mm_add_ps (whole, _mm_and_ps (up, _mm_set1_ps (1.0f))), _mm_and_ps (signMask, v));
+        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (_mm_add_ps (magnitude, _mm_set1_ps (0x1.fffffep-2f))));
+        const auto rounded = _mm_or_ps (whole, _mm_and_ps (signMask, v));
         const auto large = _mm_cmpnlt_ps (magnitude, _mm_set1_ps (8388608.0f));
         return _mm_or_ps (_mm_and_ps (large, v), _mm_andnot_ps (large, rounded));
     }

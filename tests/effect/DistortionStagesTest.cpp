@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -271,6 +273,49 @@ TEST (DistSecondStage, CrusherRoundsHalfwaySamplesAwayFromZero)
         EXPECT_EQ (atHalfway, firstSampleOut (sign * 0.030f)) << "2.5 must become 3";
         EXPECT_NE (atHalfway, firstSampleOut (sign * 0.020f)) << "2.5 must not become 2";
     }
+}
+
+// The sample loop's four-lane rounding must be roundf bit for bit, signed zeros included: halves,
+// the floats just around them, whole floats from 2^23 on, infinities and NaN, and a stride
+// through every bit pattern.
+TEST (DistSecondStage, VectorRoundingIsTheLibrarysRound)
+{
+    std::vector<float> values { 0.0f, 0.5f, 1.5f, 2.5f, 75.5f, 8388607.5f, 8388608.0f, 16777217.0f, 3.0e9f,
+                                std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::denorm_min() };
+
+    for (const auto half : { 0.5f, 1.5f, 2.5f, 99.5f, 4194303.5f })
+    {
+        auto below = half;
+
+        for (int step = 0; step < 3; ++step, below = std::nextafter (below, 0.0f))
+            values.push_back (below);
+
+        values.push_back (std::nextafter (half, 1.0e10f));
+    }
+
+    for (std::uint64_t bits = 0; bits < (1ull << 31); bits += 4093)
+    {
+        float v;
+        const auto pattern = (std::uint32_t) bits;
+        std::memcpy (&v, &pattern, sizeof v);
+        values.push_back (v);
+    }
+
+    const auto bitsOf = [] (float f) { std::uint32_t u; std::memcpy (&u, &f, sizeof u); return u; };
+    auto differences = 0;
+
+    for (const auto magnitude : values)
+    {
+        for (const auto v : { magnitude, -magnitude })
+        {
+            const auto rounded = _mm_cvtss_f32 (DistSecondStage::roundHalvesAwayFromZero (_mm_set1_ps (v)));
+            const auto expected = std::round (v);
+            differences += bitsOf (rounded) == bitsOf (expected) || (std::isnan (rounded) && std::isnan (expected)) ? 0 : 1;
+        }
+    }
+
+    EXPECT_EQ (differences, 0);
 }
 
 TEST (DistSecondStage, NukeMatchesBlasterForNegativeGoingInput)
