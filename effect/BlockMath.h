@@ -210,7 +210,7 @@ namespace blockmath::detail
     }
 }
 
-inline float blockmath::tanh (float x) noexcept
+[[gnu::always_inline]] inline float blockmath::tanh (float x) noexcept
 {
     const auto jx = detail::bitsOf (x);
     const auto ix = jx & 0x7fffffffu;

@@ -45,8 +45,8 @@ inline Pair firstIfGreater (Pair a, Pair b) noexcept { return { _mm_max_ps (a.v,
 // blockmath::tanh and tanh (tanh (x)) of both lanes, for the sample-by-sample path, where each
 // sample waits for the last: the scalar tanh, whose branches the processor runs ahead on, has the
 // shorter chain from input to result (the vector lanes compute every branch and pick one).
-inline Pair tanhOf (Pair a) noexcept { return pairOf (blockmath::tanh (leftOf (a)), blockmath::tanh (rightOf (a))); }
-inline Pair tanhOfTanhOf (Pair a) noexcept { return tanhOf (tanhOf (a)); }
+forcedinline Pair tanhOf (Pair a) noexcept { return pairOf (blockmath::tanh (leftOf (a)), blockmath::tanh (rightOf (a))); }
+forcedinline Pair tanhOfTanhOf (Pair a) noexcept { return tanhOf (tanhOf (a)); }
 
 // JUCE_SNAP_TO_ZERO of both lanes: values within +-1e-8 (and NaN) become 0.
 inline Pair snappedToZero (Pair a) noexcept
