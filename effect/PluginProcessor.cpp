@@ -429,8 +429,12 @@ void TysAudioProcessor::processRun (float* left, float* right, int firstSample, 
 
 void TysAudioProcessor::injectAndProcessSerially (int numFrames)
 {
-    if (blockmath::activeInstructionSet() == blockmath::InstructionSet::avx512)
+    const auto set = blockmath::activeInstructionSet();
+
+    if (set == blockmath::InstructionSet::avx512)
         injectAndProcessSeriallyWithWideRegisters (numFrames);
+    else if (set == blockmath::InstructionSet::avx2)
+        injectAndProcessSeriallyWithAvx2 (numFrames);
     else
         injectAndProcessSeriallyOnAnySet (numFrames);
 }
@@ -441,6 +445,16 @@ void TysAudioProcessor::injectAndProcessSerially (int numFrames)
 [[gnu::target ("avx512f,avx512vl,avx512bw,avx512dq")]]
 #endif
 void TysAudioProcessor::injectAndProcessSeriallyWithWideRegisters (int numFrames)
+{
+    injectAndProcessSeriallyInline (numFrames);
+}
+
+// AVX2's three-operand forms spare the loop the register copies that SSE2's two-operand forms
+// need; the arithmetic is the same (no FMA).
+#if defined(__GNUC__)
+[[gnu::target ("avx2")]]
+#endif
+void TysAudioProcessor::injectAndProcessSeriallyWithAvx2 (int numFrames)
 {
     injectAndProcessSeriallyInline (numFrames);
 }

@@ -87,6 +87,7 @@ private:
     void takePadValues (int firstSample, int numFrames);
     void injectAndProcessSerially (int numFrames);
     void injectAndProcessSeriallyWithWideRegisters (int numFrames);
+    void injectAndProcessSeriallyWithAvx2 (int numFrames);
     void injectAndProcessSeriallyOnAnySet (int numFrames);
     void injectAndProcessSeriallyInline (int numFrames);
     // What lies between the second stage's shaping and the output (its output filters, the tone
