@@ -75,9 +75,9 @@ namespace blockmath::detail
     }
 
     // The guess where it equals the exact value, else the exact value: always the exact value. It is
-    // a branch, which the processor predicts to find them equal, not a select: so the processor runs
-    // on with the guess, in the sample loops without waiting for the exact value's longer chain, and
-    // only where they differ discards what it ran ahead on.
+    // a branch, which the processor predicts to find them equal, not a select, so a sample loop runs
+    // on with the guess instead of waiting for the exact value's longer chain; only where the two
+    // differ does the processor discard what it ran ahead with.
     [[gnu::always_inline]] inline float checkedGuess (float guess, float exact) noexcept
     {
         if (__builtin_expect (bitsOf (guess) != bitsOf (exact), 0))
