@@ -80,11 +80,16 @@ namespace blockmath::detail
     // differ does the processor discard what it ran ahead with.
     [[gnu::always_inline]] inline float checkedGuess (float guess, float exact) noexcept
     {
+#if defined(__GNUC__)
         if (__builtin_expect (bitsOf (guess) != bitsOf (exact), 0))
         {
             guess = exact;
             asm volatile ("" : "+x" (guess)); // keeps the compiler from making the branch a select
         }
+#else
+        if (bitsOf (guess) != bitsOf (exact))
+            guess = exact;
+#endif
 
         return guess;
     }
