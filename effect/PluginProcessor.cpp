@@ -467,9 +467,7 @@ void TysAudioProcessor::injectAndProcessSeriallyOnAnySet (int numFrames)
 forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFrames)
 {
     auto* frames = run.frames.data();
-    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
-    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
-    auto tap = loadPair (feedbackMemory);
+    auto feedback = beginFeedbackTap();
     auto injection = splat (0.0f);
     auto filterState = distortion.internalFilter.beginRun();
     auto phaserState = distortion.phaser.beginRun();
@@ -502,7 +500,7 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
             const auto bandNoise = distortion.noiseLowPass.processSample (0, distortion.noiseHighPass.processSample (0, noise));
             const auto e = std::min (run.inputLevel[index], 1.0f);
             const auto h = (3.0f * e + std::sqrt (e)) / 2.0f;
-            injection = splat (bandNoise * amount * h) + splat (5.0f * amount * h) * tap;
+            injection = splat (bandNoise * amount * h) + splat (5.0f * amount * h) * feedback.tap;
         }
         else
         {
@@ -516,7 +514,7 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
         v = toneStack.step (i, v, toneState) * loadPair (run.makeupFrames.data() + 2 * i);
 
         // The feedback loop is exactly one sample long: this tap enters the next sample's injection.
-        tap = feedbackLowPass2.step (feedbackLowPass1.step (v, first, firstGain), second, secondGain);
+        feedbackTapStep (feedback, v);
 
         // The output peak filter waits only for its own states, so it too runs in the loop's spare time.
         storePair (frames + 2 * i, outputEqStep (eq, i, v));
@@ -528,9 +526,7 @@ forcedinline void TysAudioProcessor::injectAndProcessSeriallyInline (int numFram
     distortion.secondStage.endRun (secondState);
     toneStack.endRun (toneState);
     endOutputEq (eq);
-    feedbackLowPass1.storeState (first);
-    feedbackLowPass2.storeState (second);
-    storePair (feedbackMemory, tap);
+    endFeedbackTap (feedback);
     distortion.feedbackInjection[0] = leftOf (injection);
     distortion.feedbackInjection[1] = rightOf (injection);
 }
@@ -551,21 +547,36 @@ void TysAudioProcessor::applyOutputFilters (int numFrames)
     toneStack.endRun (toneState);
 
     auto eq = beginOutputEq (numFrames);
-    auto first = feedbackLowPass1.loadState(), second = feedbackLowPass2.loadState();
-    const auto firstGain = splat (feedbackLowPass1.G), secondGain = splat (feedbackLowPass2.G);
-    auto tap = loadPair (feedbackMemory);
+    auto feedback = beginFeedbackTap();
 
     for (int i = 0; i < numFrames; ++i)
     {
         const auto t = loadPair (frames + 2 * i) * loadPair (run.makeupFrames.data() + 2 * i);
-        tap = feedbackLowPass2.step (feedbackLowPass1.step (t, first, firstGain), second, secondGain);
+        feedbackTapStep (feedback, t);
         storePair (frames + 2 * i, outputEqStep (eq, i, t));
     }
 
     endOutputEq (eq);
-    feedbackLowPass1.storeState (first);
-    feedbackLowPass2.storeState (second);
-    storePair (feedbackMemory, tap);
+    endFeedbackTap (feedback);
+}
+
+TysAudioProcessor::FeedbackTapRun TysAudioProcessor::beginFeedbackTap() const noexcept
+{
+    return { feedbackLowPass1.loadState(), feedbackLowPass2.loadState(), splat (feedbackLowPass1.G), splat (feedbackLowPass2.G),
+             loadPair (feedbackMemory) };
+}
+
+forcedinline void TysAudioProcessor::feedbackTapStep (FeedbackTapRun& feedback, Pair output) const noexcept
+{
+    feedback.tap = feedbackLowPass2.step (feedbackLowPass1.step (output, feedback.first, feedback.firstGain), feedback.second,
+                                          feedback.secondGain);
+}
+
+void TysAudioProcessor::endFeedbackTap (const FeedbackTapRun& feedback) noexcept
+{
+    feedbackLowPass1.storeState (feedback.first);
+    feedbackLowPass2.storeState (feedback.second);
+    storePair (feedbackMemory, feedback.tap);
 }
 
 TysAudioProcessor::OutputEqRun TysAudioProcessor::beginOutputEq (int numFrames)

@@ -108,6 +108,16 @@ private:
     Pair outputEqStep (OutputEqRun& eq, int index, Pair input) const noexcept;
     void endOutputEq (const OutputEqRun& eq) noexcept;
 
+    // The feedback tap's two low-passes over a run: their states and gains, and the last tap.
+    struct FeedbackTapRun
+    {
+        Pair first, second, firstGain, secondGain, tap;
+    };
+
+    FeedbackTapRun beginFeedbackTap() const noexcept;
+    void feedbackTapStep (FeedbackTapRun& feedback, Pair output) const noexcept;
+    void endFeedbackTap (const FeedbackTapRun& feedback) noexcept;
+
     // The make-up gain of every frame of the run.
     void computeMakeupGains (int numFrames);
 
